@@ -1,0 +1,127 @@
+// Interface registry: the interface records, the global settings, the log
+// switches, the API style, the configuration path, and the handle prologue
+// that every export taking an interface handle runs first.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+#include "VovCriticalSection.h"
+#include "ZepLinkSettings.h"
+
+class CVovConnection;
+class CVovSession;
+
+enum ApiStyle : uint8_t { UndecidedStyle = 0, OldStyle = 1, NewStyle = 2 };
+
+constexpr uint32_t kOldStyleBit = 0x80000000u;
+constexpr uint32_t kHandleBase = 0x55AA0000u;
+constexpr uint32_t kHandleXor = 0x7375345Au;
+constexpr int kLogSwitchCount = 22;
+
+// Byte positions of the log switches.
+enum LogSwitch : int {
+    LogPrintToFileOpen = 0,
+    LogGeneralOpen = 2,
+    LogFunctionOpen = 3,
+    LogSecurityOpen = 4,
+    LogPrivScrtOpen = 5,   // no key: never on
+    LogCommOpen = 6,
+    LogExtDevOpen = 7,
+    LogJsonOpen = 8,
+    LogJsonDataOpen = 9,
+    LogZad3TagsOpen = 10,
+    LogThreadOpen = 11,
+    LogPrintTimeOpen = 12,
+    LogPrintTypeOpen = 13,
+    LogPrintSourceFileOpen = 14,
+    LogPrintSourceLineOpen = 15,
+};
+
+inline bool IsHandleForm(uint32_t v) { return v >= 0x26DF0000u && v <= 0x26DFFFFFu; }
+inline uint32_t SlotToHandle(uint32_t slot) { return (slot + kHandleBase) ^ kHandleXor; }
+inline uint32_t HandleToSlot(uint32_t h) { return (h ^ kHandleXor) - kHandleBase; }
+
+// Pairing data kept with the interface; read and written only by the pairing.
+struct VovPairingData {
+    uint8_t orderNo[3];
+    uint8_t date[3];
+    uint8_t time[3];
+    char extDeviceBrand[17];
+    char extDeviceModel[17];
+    char extDeviceSerial[17];
+    uint8_t ecrVerify[16];
+    char ecrBrand[16];
+    char ecrModel[16];
+    uint8_t eftPosIndex;
+};
+
+// One ECR connection. Records are never freed once visible (a removed
+// interface keeps its record with the connection closed), so a pointer found
+// by the prologue stays valid memory for the rest of the process.
+class CVovInterface {
+public:
+    CVovInterface();
+    ~CVovInterface();
+    CVovInterface(const CVovInterface&) = delete;
+    CVovInterface& operator=(const CVovInterface&) = delete;
+
+    uint32_t dbHandle = 0;
+    uint64_t hTrx = 0;
+    uint32_t zepVersion = 0;
+    int32_t processOrderCounter = 0;
+    VovPairingData pairing{};
+    CVovCriticalSection lock;                 // held for every exchange with the ECR
+    ST_INTERFACE_XML_DATA settings{};         // StructSize unused (0)
+    CVovConnection* connection = nullptr;     // owned
+    CVovSession* session = nullptr;           // owned
+    uint8_t isDefault = 0;
+    char id[16] = {};
+    uint32_t handle = 0;                      // the handle of its slot
+};
+
+// Handle prologue. Returns the record, or null with *code set to 0xF032..0xF035
+// after writing the failure line that names the export.
+CVovInterface* RunHandlePrologue(uint32_t hInt, const char* exportName, uint32_t* code,
+                                 const char* srcFile = "Common/Src/VovInterface", int srcLine = 0);
+
+// Accessors.
+uint8_t LatchApiStyle(uint8_t oldStyle);
+uint8_t GetApiStyle();
+CVovInterface* GetInterfaceByHandle(uint32_t handle);
+uint32_t GetOldStyleDefaultHandle();
+const ST_GLOBAL_XML_DATA* GetGlobalSettings();
+const uint8_t* GetLogSwitches();
+// Consistent copies taken under the registry lock (no torn reads).
+ST_GLOBAL_XML_DATA GetGlobalSettingsSnapshot();
+void GetLogSwitchesSnapshot(uint8_t out[kLogSwitchCount]);
+// IsCheckStructVersion is exactly 1.
+bool IsCheckStructVersionOn();
+int32_t GetLogDirectory(char* buffer, int32_t size);
+uint32_t GetZepVersion(CVovInterface* intf);
+void SetZepVersion(CVovInterface* intf, uint32_t v);
+uint64_t GetInterfaceTrxHandle(CVovInterface* intf);
+void SetInterfaceTrxHandle(CVovInterface* intf, uint64_t v);
+uint32_t GetDatabaseHandle(CVovInterface* intf);
+void SetDatabaseHandle(CVovInterface* intf, uint32_t v);
+// The ECR serial number for the trace prefix (12 characters or empty).
+void GetInterfaceEcrSerial(CVovInterface* intf, char out[13]);
+
+// Registry operations (each under the registry lock, loading first).
+uint32_t RegistryCreateInterface(uint32_t* handleOut, const char* id, uint8_t isDefault,
+                                 const ST_INTERFACE_XML_DATA* settings, uint8_t save, uint8_t load);
+uint32_t RegistryRemoveInterface(uint32_t handle);
+bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out);
+uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DATA* settings);
+uint32_t RegistrySetInterfaceDefault(uint32_t handle);
+uint32_t RegistryGetInterfaceHandle(const char* id);
+uint32_t RegistryGetInterfaceHandleList(uint32_t* list, uint32_t max);
+uint32_t RegistryGetDefaultInterfaceHandle();
+uint32_t RegistrySetGlobalXmlData(const ST_GLOBAL_XML_DATA* settings);
+uint32_t RegistrySetXmlFilePath(const char* text);
+const char* RegistryGetXmlFilePath();
+// Loads the configuration when not yet done; 1 loaded, 0 not possible now.
+uint8_t EnsureConfigurationLoaded();
+
+// The interface's settings as the link reads them for one exchange.
+ST_INTERFACE_XML_DATA GetInterfaceSettingsSnapshot(CVovInterface* intf);

@@ -1,0 +1,184 @@
+// Linux implementation of the platform layer.
+#include "VovPlatform.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace vovplat {
+
+bool Semaphore::Release() {
+    std::lock_guard<std::mutex> g(m_);
+    if (count_ >= max_) return false;
+    ++count_;
+    cv_.notify_one();
+    return true;
+}
+
+void Semaphore::Wait() {
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [this] { return count_ > 0; });
+    --count_;
+}
+
+bool Semaphore::WaitFor(uint32_t ms) {
+    std::unique_lock<std::mutex> g(m_);
+    if (!cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return count_ > 0; })) return false;
+    --count_;
+    return true;
+}
+
+Thread::~Thread() {
+    if (t_.joinable()) t_.detach();
+}
+
+bool Thread::Start(void (*fn)(void*), void* arg, int* err) {
+    try {
+        t_ = std::thread(fn, arg);
+        return true;
+    } catch (const std::system_error& e) {
+        if (err) *err = e.code().value();
+        return false;
+    }
+}
+
+void Thread::Forget() {
+    // A std::thread cannot be dropped without join or detach; the handle of a
+    // thread that did not survive fork is released by detaching it.
+    if (t_.joinable()) t_.detach();
+}
+
+void Thread::Join() {
+    if (t_.joinable()) t_.join();
+}
+
+static std::atomic<int64_t> g_clockOffset{0};
+
+void SetClockOffsetForTests(int64_t seconds) { g_clockOffset.store(seconds); }
+
+void GetLocalTime(LocalTime* out) {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm tmv;
+    time_t secs = tv.tv_sec + static_cast<time_t>(g_clockOffset.load());
+    localtime_r(&secs, &tmv);
+    out->year = static_cast<uint16_t>(tmv.tm_year + 1900);
+    out->month = static_cast<uint8_t>(tmv.tm_mon + 1);
+    out->day = static_cast<uint8_t>(tmv.tm_mday);
+    out->hour = static_cast<uint8_t>(tmv.tm_hour);
+    out->minute = static_cast<uint8_t>(tmv.tm_min);
+    out->second = static_cast<uint8_t>(tmv.tm_sec > 59 ? 59 : tmv.tm_sec);
+    out->millisecond = static_cast<uint16_t>(tv.tv_usec / 1000);
+    out->dayOfWeek = static_cast<uint16_t>(tmv.tm_wday);
+}
+
+uint32_t TickCountMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+void SleepMs(int ms) {
+    if (ms <= 0) return;
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+std::vector<std::string> ListFiles(const std::string& dir, const std::string& pattern) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) {
+        if (fnmatch(pattern.c_str(), e->d_name, 0) == 0) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    return names;
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+static bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool AppendLine(const std::string& path, const char* line, size_t len) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    // One write per line, so lines of concurrent writers never interleave.
+    std::string buf;
+    buf.reserve(len + 2);
+    buf.append(line, len);
+    buf.append("\r\n", 2);
+    bool ok = WriteAll(fd, buf.data(), buf.size());
+    if (close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()), TickCountMs());
+    std::string tmp = path + suffix;
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+std::string ModulePathOf(const void* addr) {
+    Dl_info info;
+    if (dladdr(addr, &info) == 0 || !info.dli_fname) return std::string();
+    char resolved[PATH_MAX];
+    if (realpath(info.dli_fname, resolved)) return resolved;
+    return info.dli_fname;
+}
+
+std::string ExecutablePath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    buf[n] = 0;
+    return buf;
+}
+
+int LastError() { return errno; }
+
+}  // namespace vovplat

@@ -1,0 +1,95 @@
+// Platform layer: the few operating-system services the library needs,
+// in one place (threads, semaphores, time, sleeps, directory listing and
+// module paths). Everything above it is plain C++.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <string>
+#include <vector>
+#include <mutex>
+#include <condition_variable>
+#include <thread>
+
+namespace vovplat {
+
+// Recursive lock with the semantics of a Win32 critical section: the owner
+// may enter again, and must leave as often as it entered.
+class RecursiveLock {
+public:
+    void Enter() { m_.lock(); }
+    void Leave() { m_.unlock(); }
+private:
+    std::recursive_mutex m_;
+};
+
+// Counting semaphore with a maximum count.
+class Semaphore {
+public:
+    Semaphore(long initial, long maximum) : count_(initial), max_(maximum) {}
+    // Adds one; false when the count is already at its maximum.
+    bool Release();
+    // Waits without limit for a count and takes it.
+    void Wait();
+    // Waits at most ms milliseconds; false on time-out.
+    bool WaitFor(uint32_t ms);
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    long count_;
+    long max_;
+};
+
+// A joinable thread running fn(arg).
+class Thread {
+public:
+    Thread() = default;
+    ~Thread();
+    bool Start(void (*fn)(void*), void* arg, int* err);
+    void Join();
+    // Drops the handle without joining (the thread no longer exists).
+    void Forget();
+    bool Running() const { return t_.joinable(); }
+    bool IsCurrent() const { return t_.get_id() == std::this_thread::get_id(); }
+private:
+    std::thread t_;
+};
+
+struct LocalTime {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second;
+    uint16_t millisecond;
+    uint16_t dayOfWeek;
+};
+
+void GetLocalTime(LocalTime* out);
+// Shifts the local clock seen by the library (tests of date changes only).
+void SetClockOffsetForTests(int64_t seconds);
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t TickCountMs();
+void SleepMs(int ms);
+
+// File names (not paths) in dir that match the shell pattern; dir may be
+// empty (the current directory).
+std::vector<std::string> ListFiles(const std::string& dir, const std::string& pattern);
+// Size of a file in bytes, 0 when it does not exist.
+uint64_t FileSize(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Appends one line and CR LF to a file with O_APPEND, so that concurrent
+// writers never overwrite each other; creates the file when missing.
+bool AppendLine(const std::string& path, const char* line, size_t len);
+
+// Writes a whole file atomically: a temporary file in the same directory,
+// flushed to disk and renamed over the old one. On failure the old file stays.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+// Path of the shared object that contains addr (the library's own file).
+std::string ModulePathOf(const void* addr);
+// Path of the running program.
+std::string ExecutablePath();
+
+// Last system error code of the calling thread.
+int LastError();
+
+}  // namespace vovplat

@@ -1,0 +1,32 @@
+// Small text-file class shared by the trace writer and the log queue.
+#pragma once
+
+#include <cstdio>
+#include <cstddef>
+
+class CVovTextFile {
+public:
+    CVovTextFile() = default;
+    virtual ~CVovTextFile() { Close(); }
+    CVovTextFile(const CVovTextFile&) = delete;
+    CVovTextFile& operator=(const CVovTextFile&) = delete;
+
+    // Modes: 0 "r", 1 "r+", 2 "w", 3 "w+", anything else "r".
+    bool Open(const char* name, int mode);
+    // Reads one line into buffer (at most size-1 characters, terminated).
+    bool ReadLine(char* buffer, size_t size);
+    // Writes the text and the CR LF line end.
+    bool WriteLine(const char* text);
+    bool WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int SeekEnd(long offset);
+    bool Flush();
+    void Close();
+    bool IsOpen() const { return stream_ != nullptr; }
+
+    // Appends one line and its line end to a file in one write (O_APPEND), so
+    // the trace, the queue thread and other processes never overwrite each other.
+    static bool AppendLineTo(const char* path, const char* line);
+
+private:
+    FILE* stream_ = nullptr;
+};

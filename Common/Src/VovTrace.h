@@ -1,0 +1,62 @@
+// Trace writer: formatted log lines, hex dumps, long texts and TLV trees,
+// each under a trace kind whose log switch decides whether it is written.
+#pragma once
+
+#include <cstdint>
+#include <cstdarg>
+
+class CVovInterface;
+
+enum TraceKind : uint32_t {
+    GENERAL = 0,
+    FUNCTION = 1,
+    COMM = 2,
+    SECURITY = 3,
+    PRIVSCRT = 4,   // key material; its switch can never be on
+    EXTDEV = 5,
+    JSon = 6,
+    JSonData = 7,
+    ZAD3TAGS = 8,
+    THREAD = 9,
+    APP = 10,       // always written
+};
+
+// A line is at most this many characters (prefix and message).
+constexpr int kTraceLineMax = 2047;
+
+// One line. srcFile null writes a continuation line (blank prefix); path is
+// null for the log file, else a file that receives the line instead.
+void TraceWrite(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+                uint32_t kind, const char* format, ...) __attribute__((format(printf, 6, 7)));
+void TraceWriteV(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+                 uint32_t kind, const char* format, va_list args);
+// The caller's text as the message, never as a format.
+void TraceWriteText(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t kind,
+                    const char* text);
+void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+              uint32_t kind, const char* title, const void* data, uint16_t length);
+void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+                   uint32_t kind, const char* title, const char* text);
+// A message body as a tree of its TLV elements.
+void TraceTlv(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t kind,
+              const char* title, uint32_t messageType, const uint8_t* body, uint16_t length);
+
+// Exit line of an export: "<<<<< %s (return:%d-0x%08X:%s:%s)" with the
+// result's English name and Turkish text.
+void TraceExit(CVovInterface* intf, const char* srcFile, int srcLine, const char* exportName,
+               uint32_t code);
+
+// Whether lines of this kind are written now (its switch is exactly 1).
+bool TraceKindEnabled(uint32_t kind);
+// Chooses the log file on the first call of the process (loads the configuration).
+void TraceEnsureLogFileChosen();
+
+// Each source file defines: static const char kSourceFile[] = "Common/Src/<Name>";
+#define VOV_TRACE(intf, kind, ...) \
+    TraceWrite((intf), nullptr, kSourceFile, __LINE__, (kind), __VA_ARGS__)
+#define VOV_TRACE_CONT(intf, kind, ...) \
+    TraceWrite((intf), nullptr, nullptr, __LINE__, (kind), __VA_ARGS__)
+#define VOV_TRACE_HEX(intf, kind, title, data, len) \
+    TraceHex((intf), nullptr, kSourceFile, __LINE__, (kind), (title), (data), (uint16_t)(len))
+#define VOV_TRACE_TLV(intf, kind, title, type, body, len) \
+    TraceTlv((intf), kSourceFile, __LINE__, (kind), (title), (type), (body), (uint16_t)(len))

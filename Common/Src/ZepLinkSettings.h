@@ -1,0 +1,92 @@
+/* ZepLink: interfaces, settings and library-level exports. */
+#ifndef ZEPLINK_SETTINGS_H
+#define ZEPLINK_SETTINGS_H
+
+#include "ZepLinkBase.h"
+
+
+/* Connection settings of one interface (StructTypeCode 34). */
+typedef struct ST_INTERFACE_XML_DATA {
+    uint32_t StructSize;            /* 328, or 0 for the current layout */
+    uint8_t RetryCounter;
+    uint8_t IpRetryCount;
+    uint8_t _pad6[2];
+    uint32_t AckTimeOut;
+    uint32_t CommTimeOut;
+    uint32_t InterCharacterTimeOut;
+    char PortName[260];
+    uint32_t BaudRate;
+    uint32_t ByteSize;
+    uint32_t fParity;
+    uint32_t Parity;
+    uint32_t StopBit;
+    uint8_t IsTcpConnection;
+    char IP[16];
+    uint8_t _pad317[3];
+    uint32_t Port;
+    uint8_t IsTcpKeepAlive;
+    uint8_t _pad325[3];
+} ST_INTERFACE_XML_DATA;
+
+/* Global settings (StructTypeCode 35). */
+typedef struct ST_GLOBAL_XML_DATA {
+    uint32_t StructSize;            /* 272, or 0 for the current layout */
+    uint8_t IsCheckStructVersion;
+    uint8_t _pad5[3];
+    int32_t LogFileSize;
+    char LogPath[260];
+} ST_GLOBAL_XML_DATA;
+
+
+ZEPLINK_ASSERT_SIZE(ST_INTERFACE_XML_DATA, 328);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, RetryCounter, 4);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, IpRetryCount, 5);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, AckTimeOut, 8);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, CommTimeOut, 12);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, InterCharacterTimeOut, 16);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, PortName, 20);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, BaudRate, 280);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, ByteSize, 284);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, fParity, 288);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, Parity, 292);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, StopBit, 296);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, IsTcpConnection, 300);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, IP, 301);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, Port, 320);
+ZEPLINK_ASSERT_OFFSET(ST_INTERFACE_XML_DATA, IsTcpKeepAlive, 324);
+ZEPLINK_ASSERT_SIZE(ST_GLOBAL_XML_DATA, 272);
+ZEPLINK_ASSERT_OFFSET(ST_GLOBAL_XML_DATA, IsCheckStructVersion, 4);
+ZEPLINK_ASSERT_OFFSET(ST_GLOBAL_XML_DATA, LogFileSize, 8);
+ZEPLINK_ASSERT_OFFSET(ST_GLOBAL_XML_DATA, LogPath, 12);
+
+/* Interfaces and settings. A refused value (an ID or text that the
+ * configuration file cannot hold: it contains < > " & or a control
+ * character) gives 0xF036 and a log line, nothing is changed. */
+ZEPLINK_API uint32_t FP3_CreateInterface(uint32_t *hInt, const char *id, uint8_t isDefault,
+                                         ST_INTERFACE_XML_DATA *settings);
+ZEPLINK_API uint32_t FP3_GetInterfaceHandleList(uint32_t *handles, uint32_t max);
+ZEPLINK_API uint32_t FP3_GetInterfaceID(uint32_t hInt, char *id, uint32_t size);
+ZEPLINK_API uint32_t FP3_GetInterfaceHandleByID(uint32_t *hInt, const char *id);
+ZEPLINK_API uint32_t FP3_RemoveInterfaceByID(const char *id);
+ZEPLINK_API uint32_t FP3_RemoveInterfaceByHandle(uint32_t hInt);
+ZEPLINK_API uint32_t FP3_GetInterfaceXmlDataByID(const char *id, ST_INTERFACE_XML_DATA *settings);
+ZEPLINK_API uint32_t FP3_GetInterfaceXmlDataByHandle(uint32_t hInt, ST_INTERFACE_XML_DATA *settings);
+ZEPLINK_API uint32_t FP3_UpdateInterfaceXmlDataByID(const char *id, ST_INTERFACE_XML_DATA *settings);
+ZEPLINK_API uint32_t FP3_UpdateInterfaceXmlDataByHandle(uint32_t hInt, ST_INTERFACE_XML_DATA *settings);
+ZEPLINK_API uint32_t FP3_SetDefaultInterfaceByID(const char *id);
+ZEPLINK_API uint32_t FP3_SetInterfaceDefaultByHandle(uint32_t hInt);
+ZEPLINK_API uint32_t FP3_GetGlobalXmlData(ST_GLOBAL_XML_DATA *settings);
+ZEPLINK_API uint32_t FP3_UpdateGlobalXmlData(ST_GLOBAL_XML_DATA *settings);
+/* 0 stored, 1 refused because the configuration is already loaded. */
+ZEPLINK_API uint32_t SetXmlFilePath(const char *path);
+/* The buffer must hold 4096 bytes. */
+ZEPLINK_API char *GetXmlFilePath(char *buffer);
+
+/* Library-level exports. */
+ZEPLINK_API uint32_t VOD_GetDllVersion(char *version);           /* at least 11 bytes */
+ZEPLINK_API uint32_t VOD_GetDllVersionEx(char *version, int32_t size);
+ZEPLINK_API void ExternalDeviceTrace(const char *text);
+ZEPLINK_API void ExternalDeviceTraceMemory(const char *title, const uint8_t *data, uint16_t length);
+ZEPLINK_API void AppendAppLog(uint32_t hInt, const char *text);
+
+#endif

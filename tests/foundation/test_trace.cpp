@@ -1,0 +1,255 @@
+// Trace writer and log files: prefix, switches, dumps, rotation, the queue.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "VovInterface.h"
+#include "VovPlatform.h"
+#include "VovTrace.h"
+#include "ZepLink.h"
+
+using zeptest::LogLines;
+using zeptest::TempDir;
+using zeptest::WriteFile;
+
+namespace {
+
+const char kSrc[] = "Common/Src/Test";
+
+std::string Iface(const char* id) {
+    return std::string("\t<INTERFACE ID=\"") + id + "\"></INTERFACE>\r\n";
+}
+
+// A log with every switch on; time and type fields as asked.
+void SetupLog(TempDir& dir, bool time = true, bool type = true, const std::string& ifs = "",
+           const std::string& dll = "") {
+    std::string x = zeptest::ConfigXml(true, ifs, dll);
+    if (!time) x.replace(x.find("<LogPrintTimeOpen>TRUE"), 22, "<LogPrintTimeOpen>FALSE");
+    if (!type) x.replace(x.find("<LogPrintTypeOpen>TRUE"), 22, "<LogPrintTypeOpen>FALSE");
+    WriteFile(dir.file("ZEP.XML"), x);
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    ASSERT_EQ(1u, EnsureConfigurationLoaded());
+}
+
+// Lines written after the configuration dump.
+std::vector<std::string> After(const TempDir& dir, const std::string& marker) {
+    std::vector<std::string> all = LogLines(dir.path()), out;
+    bool on = false;
+    for (const std::string& l : all) {
+        if (on) out.push_back(l);
+        if (l.find(marker) != std::string::npos) on = true;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TracePrefix, FieldsAlignmentAndContinuation) {
+    TempDir dir;
+    SetupLog(dir, true, true, Iface("COM1") + Iface("ABCDEFGHIJKLMN"));
+    CVovInterface* a = GetInterfaceByHandle(RegistryGetInterfaceHandle("COM1"));
+    CVovInterface* b = GetInterfaceByHandle(RegistryGetInterfaceHandle("ABCDEFGHIJKLMN"));
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARK");
+    TraceWrite(a, nullptr, kSrc, 1, FUNCTION, "one %d", 1);
+    TraceWrite(b, nullptr, kSrc, 1, COMM, "two");
+    TraceWrite(b, nullptr, nullptr, 1, COMM, "cont");
+    TraceWrite(nullptr, nullptr, kSrc, 1, APP, "app");
+    std::vector<std::string> l = After(dir, "MARK");
+    ASSERT_EQ(4u, l.size());
+    EXPECT_EQ("[        COM1] [            ] [", l[0].substr(0, 31));
+    EXPECT_EQ("] [FUNCTION] one 1", l[0].substr(43));
+    EXPECT_EQ(':', l[0][33]);
+    EXPECT_EQ("[ABCDEFGHIJKL] [            ] [", l[1].substr(0, 31));
+    EXPECT_EQ(std::string(56, ' ') + "cont", l[2]);
+    EXPECT_EQ("] [APP  ] app", l[3].substr(43));
+}
+
+TEST(TracePrefix, WithoutTimeAndTypeAndLineLimit) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARK");
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "plain");
+    std::string big(5000, 'x');
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "%s", big.c_str());
+    TraceWriteText(nullptr, kSrc, 1, EXTDEV, "100%s %d done");
+    TraceWrite(nullptr, nullptr, kSrc, 1, PRIVSCRT, "secret");
+    TraceWrite(nullptr, nullptr, kSrc, 1, 99, "unknown kind");
+    std::vector<std::string> l = After(dir, "MARK");
+    ASSERT_EQ(3u, l.size());
+    EXPECT_EQ(std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') + "] plain", l[0]);
+    EXPECT_EQ(2047u, l[1].size());
+    EXPECT_EQ(std::string::npos, l[2].find("secret"));
+    EXPECT_NE(std::string::npos, l[2].find("100%s %d done"));
+}
+
+TEST(TracePrefix, AppIsAlwaysWrittenPrivscrtNever) {
+    TempDir dir;
+    std::string x = zeptest::ConfigXml(true);
+    size_t p;
+    while ((p = x.find(">TRUE</Log")) != std::string::npos) x.replace(p, 5, ">FALSE");
+    x.replace(x.find("<LogPrintToFileOpen>FALSE"), 25, "<LogPrintToFileOpen>TRUE");
+    WriteFile(dir.file("ZEP.XML"), x);
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "general");
+    TraceWrite(nullptr, nullptr, kSrc, 1, APP, "application");
+    TraceWrite(nullptr, nullptr, kSrc, 1, PRIVSCRT, "key");
+    ExternalDeviceTrace("extdev off");
+    std::vector<std::string> l = LogLines(dir.path());
+    ASSERT_EQ(1u, l.size());
+    EXPECT_EQ(std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') + "] application", l[0]);
+}
+
+TEST(TraceDumps, HexLayoutAndClipping) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    struct Case {
+        int length;
+        int perLine;
+        int lines;
+        bool clipped;
+    } cases[] = {{512, 16, 32, false}, {513, 32, 17, false}, {1024, 32, 32, false}, {10000, 64, 128, true}};
+    std::vector<unsigned char> data(10000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i);
+    for (const Case& c : cases) {
+        TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARK%d", c.length);
+        TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), static_cast<uint16_t>(c.length));
+        std::vector<std::string> l = After(dir, "MARK" + std::to_string(c.length));
+        ASSERT_GE(l.size(), static_cast<size_t>(c.lines + 1));
+        EXPECT_NE(std::string::npos, l[0].find("T: (Size = " + std::to_string(c.length) +
+                                               ") [LineByteCount:" + std::to_string(c.perLine) + "]"));
+        EXPECT_EQ(static_cast<size_t>(30 + 4 * c.perLine), l[1].size());
+        size_t expected = static_cast<size_t>(1 + c.lines + (c.clipped ? 1 : 0));
+        if (c.clipped) {
+            EXPECT_EQ(std::string(30, ' ') + "!!! MEMORY CLIPPED !!!", l[expected - 1]);
+        }
+    }
+    // Characters: blank as ".", 0x7F as itself; short last line padded.
+    unsigned char three[] = {0x20, 0x7F, 0x41};
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARKCHARS");
+    TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, nullptr, three, 3);
+    TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "none", three, 0);
+    std::vector<std::string> l = After(dir, "MARKCHARS");
+    ASSERT_EQ(2u, l.size());
+    EXPECT_NE(std::string::npos, l[0].find("Size = 3: [LineByteCount:16]"));
+    EXPECT_EQ(std::string(30, ' ') + "20 7F 41 " + std::string(39, ' ') + ".\x7F" "A" + std::string(13, ' '), l[1]);
+}
+
+TEST(TraceDumps, LongTextPieces) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    std::string text(2049, 'a');
+    text[1024] = 'b';
+    text[2048] = 'c';
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARK");
+    TraceLongText(nullptr, nullptr, kSrc, 1, GENERAL, "J", text.c_str());
+    std::vector<std::string> l = After(dir, "MARK");
+    ASSERT_EQ(4u, l.size());
+    EXPECT_NE(std::string::npos, l[0].find("J (Len = 2049)"));
+    EXPECT_EQ(30u + 1024, l[1].size());
+    EXPECT_EQ('b', l[2][30]);
+    EXPECT_EQ(std::string(30, ' ') + "c", l[3]);
+}
+
+TEST(LibraryExports, VersionTexts) {
+    TempDir dir;
+    SetupLog(dir);
+    char v1[11], v2[11];
+    EXPECT_EQ(0u, VOD_GetDllVersion(v1));
+    EXPECT_EQ(0u, VOD_GetDllVersion(v2));
+    EXPECT_EQ(10u, strlen(v1));
+    EXPECT_STREQ(v1, v2);
+    char small[4];
+    EXPECT_EQ(0u, VOD_GetDllVersionEx(small, 4));
+    EXPECT_STREQ("v16", small);
+    char big[20];
+    EXPECT_EQ(0u, VOD_GetDllVersionEx(big, 20));
+    EXPECT_STREQ("v16r29", big);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "VersionEx = v16r29"));
+}
+
+TEST(LogFiles, ContinuesNewestOfTodayAndRotatesBySize) {
+    TempDir dir;
+    vovplat::LocalTime lt;
+    vovplat::GetLocalTime(&lt);
+    char day[32];
+    snprintf(day, sizeof day, "ZEPDLL_%04d_%02d_%02d_", lt.year, lt.month, lt.day);
+    WriteFile(dir.file(std::string(day) + "000001.TXT"), "old\r\n");
+    WriteFile(dir.file(std::string(day) + "000002.TXT"), std::string(1000000 - 2, 'x') + "\r\n");
+    WriteFile(dir.file("ZEPDLL_2001_01_01_000003.TXT"), "other day\r\n");
+    SetupLog(dir, false, false, "", "");
+    // The configuration gives 5000000; lower it through the export (not raised).
+    ST_GLOBAL_XML_DATA g = GetGlobalSettingsSnapshot();
+    g.LogFileSize = 1000000;
+    ASSERT_EQ(0u, RegistrySetGlobalXmlData(&g));
+    // The dump went into ...000002 and took it past the limit: the next line starts a new file.
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "next");
+    std::vector<std::string> files = zeptest::LogFiles(dir.path());
+    ASSERT_EQ(4u, files.size());
+    EXPECT_NE(std::string::npos, zeptest::ReadFile(dir.file(std::string(day) + "000002.TXT")).find("XML Path"));
+    EXPECT_EQ("old\r\n", zeptest::ReadFile(dir.file(std::string(day) + "000001.TXT")));
+    EXPECT_NE(std::string::npos, zeptest::ReadFile(dir.file(files.back())).find("next"));
+}
+
+TEST(LogFiles, ExactlyAtTheLimitStillTakesALine) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    ST_GLOBAL_XML_DATA g = GetGlobalSettingsSnapshot();
+    std::vector<std::string> files = zeptest::LogFiles(dir.path());
+    ASSERT_EQ(1u, files.size());
+    std::string path = dir.file(files[0]);
+    size_t now = zeptest::ReadFile(path).size();
+    g.LogFileSize = static_cast<int32_t>(now);
+    ASSERT_EQ(0u, RegistrySetGlobalXmlData(&g));
+    // SetGlobalXmlData traced nothing; the file is exactly at the limit.
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "fits");
+    EXPECT_NE(std::string::npos, zeptest::ReadFile(path).find("fits"));
+    // A new name made within the same second is the same name.
+    vovplat::SleepMs(1100);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "new");
+    EXPECT_EQ(std::string::npos, zeptest::ReadFile(path).find("new"));
+}
+
+TEST(LogFiles, DateChangeStartsANewFile) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "today");
+    vovplat::SetClockOffsetForTests(86400);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "tomorrow");
+    vovplat::SetClockOffsetForTests(0);
+    std::vector<std::string> files = zeptest::LogFiles(dir.path());
+    ASSERT_EQ(2u, files.size());
+    EXPECT_NE(std::string::npos, zeptest::ReadFile(dir.file(files[1])).find("tomorrow"));
+    EXPECT_EQ(std::string::npos, zeptest::ReadFile(dir.file(files[0])).find("tomorrow"));
+}
+
+TEST(LogFiles, LogPathAndNoFileWhenSwitchedOff) {
+    TempDir dir, logs;
+    SetupLog(dir, false, false, "", "\t\t<LogPath>" + logs.path() + "</LogPath>\r\n");
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "here");
+    EXPECT_TRUE(zeptest::LogFiles(dir.path()).empty());
+    EXPECT_TRUE(zeptest::LogContains(logs.path(), "here"));
+}
+
+// A child forked by the host has no writer thread: its lines are written
+// directly and its exit does not wait for the thread.
+TEST(LogFiles, ForkedChildWritesAndExits) {
+    TempDir dir;
+    std::string x = zeptest::ConfigXml(true);
+    x.replace(x.find("<LogThreadOpen>FALSE"), 20, "<LogThreadOpen>TRUE ");
+    WriteFile(dir.file("ZEP.XML"), x);
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "parent");
+    pid_t pid = fork();
+    if (pid == 0) {
+        TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "child line");
+        exit(0);
+    }
+    int st = -1;
+    waitpid(pid, &st, 0);
+    EXPECT_EQ(0, st);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "child line"));
+}
