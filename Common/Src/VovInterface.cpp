@@ -282,6 +282,10 @@ uint32_t RegistryRemoveInterface(uint32_t handle) {
         r->slots[slot]->connection->Close();
         --r->count;
         // The record stays allocated: callers that found it keep valid memory.
+        try {
+            r->retired.push_back(r->slots[slot]);
+        } catch (...) {
+        }
         r->slots[slot] = nullptr;
     }
     return r->SaveConfiguration();

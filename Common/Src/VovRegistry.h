@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "VovCriticalSection.h"
 #include "VovInterface.h"
@@ -19,6 +20,9 @@ public:
     CVovCriticalSection lock;
     uint8_t apiStyle = UndecidedStyle;
     char xmlFilePath[4096] = {};
+    // Records of removed interfaces: never freed, since callers that found
+    // them before the removal may still use them.
+    std::vector<CVovInterface*> retired;
 
     // Loads the configuration when not yet done (caller holds the lock).
     uint8_t EnsureConfigurationLoaded();

@@ -11,5 +11,7 @@
 #include "ZepLinkPairing.h"
 #include "ZepLinkSecurity.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkTicket.h"
+#include "ZepLinkDocuments.h"
 
 #endif

@@ -10,4 +10,12 @@
  * the port cannot be opened; the handle prologue's codes 0xF032-0xF035. */
 ZEPLINK_API uint32_t FP3_Ping(uint32_t hInt, int32_t timeout);
 
+/* Sends the caller's message type and body as they are (no header, grouping
+ * or compression; encrypted when the type has bit 0x100, which an unpaired
+ * interface refuses with 0xF020) and returns the whole answer message in out:
+ * 12-byte serial number, answer type, length and body, an encrypted body
+ * replaced by its plaintext. The type 0xFF8E90 waits for no answer. */
+ZEPLINK_API uint32_t VOD_CommonFunc(int32_t hInt, uint32_t type, const uint8_t *body, uint32_t bodyLen,
+                                    uint8_t *out, uint32_t outMax, uint32_t *outLen, int32_t timeout);
+
 #endif

@@ -1,0 +1,54 @@
+// Message layer: the header, the regrouping into the protocol's groups with
+// the HMAC over the banking group, compression, the exchange repeated while
+// the ECR is busy, and the checks of the answer. SendToOkc is the one entry
+// of every command; VOD_CommonFunc (ZepLinkComm.h) sends a caller's own
+// message through the same exchange.
+#pragma once
+
+#include <cstdint>
+
+class CVovInterface;
+
+// The largest message the library handles; every command's work buffer.
+constexpr uint16_t kMessageBufferSize = 0x6000;
+
+// Message type bits.
+constexpr uint32_t kMsgTypeEncryptedBit = 0x100;   // 0xFF8Bxx, 0xFF8Fxx
+constexpr uint32_t kMsgTypeAnswerBit = 0x400;      // 0xFF8Exx, 0xFF8Fxx
+constexpr uint32_t kMsgTypeCompressedBit = 0x1000; // on the wire only
+constexpr uint32_t kMsgTypeNoReply = 0xFF8E90;     // no answer is awaited
+
+// Capability word bits (granted by the ECR in the VALIDATE answer).
+constexpr uint32_t kCapabilityCompress = 0x1;      // compress bodies above 100 bytes
+constexpr uint32_t kCapabilityPlainTypes = 0x2;    // send encrypted types plain
+
+// Size of the three header TLVs (DF8208, DF8209, DF820A).
+constexpr uint16_t kMessageHeaderSize = 21;
+
+// Work buffers of the commands (callers pass kMessageBufferSize).
+void* AllocBuffer(uint16_t size);
+void FreeBuffer(void* p);
+
+// Appends the header TLVs (process-order number, local date and time) at buf
+// and advances the interface's counter. Returns their size, or max + 1 when
+// they do not fit. *sentNumber (when given) receives the number sent.
+uint16_t AddMessageHeader(CVovInterface* iface, uint8_t* buf, uint16_t max,
+                          uint32_t* sentNumber = nullptr);
+
+// Regroups the flat TLV list in buf (*len bytes) into the V3 groups with the
+// HMAC over the banking group. 0, or 0xF022 / 0xF03E / 0xF005 (a TLV that
+// runs past the list).
+int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint16_t* len);
+
+// The pairing packages' grouping. On failure *len becomes max + 1 and buf is
+// left as it was.
+void ConvertPairingBufferToV3(uint8_t* buf, uint16_t* len, uint16_t max);
+
+// Appends 0xDFEFBD with 01 00 00 00; returns its size (>= max: did not fit).
+uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max);
+
+// Sends one command and checks its answer. buf holds *len request bytes and
+// must have room for kMessageBufferSize bytes: on 0 it holds the answer body
+// and *len its length; *replyType is set once an answer was received.
+int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
+                  uint32_t* replyType, int32_t timeout);

@@ -1,0 +1,709 @@
+// Link framing and exchange: frames, acknowledgements and retries, the
+// receive state machine, one request/answer exchange with the session's
+// encryption, the ping, and the masked dumps of what crosses the line.
+#include "VovLink.h"
+
+#include <cstring>
+#include <new>
+
+#include "Functions.h"
+#include "VovCompress.h"
+#include "VovConnection.h"
+#include "VovInterface.h"
+#include "VovPlatform.h"
+#include "VovSession.h"
+#include "VovTrace.h"
+#include "VovUtil.h"
+#include "ZepFuntions.h"
+#include "ZepLinkComm.h"
+#include "ZepLinkNames.h"
+
+static const char kSourceFile[] = "Common/Src/VovLink";
+
+namespace {
+
+const char kDashes[] =
+    "---------------------------------------------------------------------------------";
+static_assert(sizeof kDashes == 82, "a line of 81 dashes");
+
+constexpr uint32_t kTagZepVersion = 0xDFEF13;   // VOD_TAG_VOD_VERSIYON
+constexpr uint32_t kTcpMinWaitMs = 3000;
+constexpr int kSendRetryPauseMs = 1000;
+constexpr int kMaxMaskLevel = 10;
+constexpr uint8_t kMaskByte = '*';
+
+// The groups of a dump: every 2-byte tag, the message types, and these.
+const uint32_t kWideGroupTags[] = {0xDFED3F, 0xDFEFD1, 0xDFF07C, 0xDFF080};
+
+uint32_t ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
+
+uint8_t RetryCount(const CVovConnection* c) {
+    uint8_t n = c->Settings().RetryCounter;
+    return n ? n : 1;   // no attempt at all would report a frame never sent
+}
+
+bool IsDumpGroup(const ZepTlvItem& item) {
+    if (item.tagSize == 2) return true;
+    if (item.tag >= 0xFF0000) return true;
+    for (uint32_t t : kWideGroupTags) {
+        if (t == item.tag) return true;
+    }
+    return false;
+}
+
+void MaskList(uint8_t* data, size_t length, int level) {
+    if (level > kMaxMaskLevel) {
+        memset(data, kMaskByte, length);
+        return;
+    }
+    ZepSecretScope scope;
+    ZepScanSecretScope(data, length, &scope);
+    size_t pos = 0;
+    while (pos < length) {
+        ZepTlvItem item;
+        bool whole = ZepReadTlvBounded(data + pos, length - pos, &item);
+        if (item.headerSize == 0) return;   // a cut tag or length: no value bytes follow
+        size_t avail = length - pos - item.headerSize;
+        size_t shown = whole ? item.length : avail;
+        uint8_t* value = data + pos + item.headerSize;
+        if (ZepIsSecretInScope(scope, item.tag))
+            memset(value, kMaskByte, shown);
+        else if (IsDumpGroup(item))
+            MaskList(value, shown, level + 1);
+        if (!whole) return;
+        pos += item.headerSize + item.length;
+    }
+}
+
+void MaskMessage(uint8_t* m, size_t n) {
+    if (n <= kLinkSerialLength) return;
+    uint8_t* typeAt = m + kLinkSerialLength;
+    size_t rest = n - kLinkSerialLength;
+    ZepTlvItem item;
+    ZepReadTlvBounded(typeAt, rest, &item);
+    if (item.headerSize == 0) return;
+    uint8_t* body = typeAt + item.headerSize;
+    size_t avail = rest - item.headerSize;
+    size_t bodyLen = item.length < avail ? item.length : avail;
+    if (item.tag & kMsgTypeEncryptedBit) return;   // ciphertext
+    if (item.tag & kMsgTypeCompressedBit)
+        memset(body, kMaskByte, bodyLen);          // plain text in its packed form
+    else
+        MaskList(body, bodyLen, 1);
+    // Bytes behind the declared body are no part of the message.
+    memset(body + bodyLen, kMaskByte, avail - bodyLen);
+}
+
+void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen) {
+    TraceEnsureLogFileChosen();
+    if (!TraceKindEnabled(COMM)) return;
+    uint8_t* plain = new (std::nothrow) uint8_t[kLinkMaxData];
+    if (!plain) return;
+    uint16_t n = 0;
+    // An uncompressed body starts with a tag byte, which is no valid block:
+    // it shows as an empty dump.
+    if (DecompressBuffer(body, bodyLen, plain, static_cast<uint16_t>(kLinkMaxData), &n) != 0) n = 0;
+    TraceLinkBytes(iface, kSourceFile, __LINE__, "PLAIN MESSAGE >>>", LinkView::Body, plain, n);
+    memset(plain, 0, n);
+    delete[] plain;
+}
+
+struct ExchangeBuffers {
+    uint8_t* plain = nullptr;     // "outputEncMsg": a decrypted answer body
+    uint8_t* send = nullptr;      // "PosBuffer"
+    uint8_t* receive = nullptr;   // "ReceiveBuffer"
+    ~ExchangeBuffers() {
+        if (plain) memset(plain, 0, kLinkMaxData);
+        delete[] plain;
+        delete[] send;
+        delete[] receive;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Masked dumps.
+
+void MaskLinkBytes(LinkView view, const uint8_t* bytes, size_t n, uint8_t* out) {
+    if (n == 0) return;
+    memcpy(out, bytes, n);
+    size_t pos = 0;
+    switch (view) {
+    case LinkView::SerialFrame:
+        if (bytes[0] != kLinkStx) return;   // a control byte or noise
+        pos = 1;
+        // fall through
+    case LinkView::TcpFrame: {
+        if (n < pos + 2) return;
+        size_t declared = (size_t(bytes[pos]) << 8) | bytes[pos + 1];
+        pos += 2;
+        size_t len = declared < n - pos ? declared : n - pos;
+        MaskMessage(out + pos, len);
+        return;
+    }
+    case LinkView::Message:
+        MaskMessage(out, n);
+        return;
+    case LinkView::Body:
+        MaskList(out, n, 1);
+        return;
+    }
+}
+
+void TraceLinkBytes(CVovInterface* iface, const char* srcFile, int srcLine, const char* title,
+                    LinkView view, const uint8_t* bytes, size_t n) {
+    TraceEnsureLogFileChosen();
+    if (!TraceKindEnabled(COMM) || !bytes || n == 0) return;
+    if (n > 0xFFFF) n = 0xFFFF;
+    uint8_t small[64];
+    uint8_t* copy = n <= sizeof small ? small : new (std::nothrow) uint8_t[n];
+    if (!copy) return;   // no room to mask: show nothing rather than the secrets
+    MaskLinkBytes(view, bytes, n, copy);
+    TraceHex(iface, nullptr, srcFile, srcLine, COMM, title, copy, static_cast<uint16_t>(n));
+    if (copy != small) delete[] copy;
+}
+
+// ---------------------------------------------------------------------------
+// Receive state machine.
+
+CVovFrameParser::CVovFrameParser(CVovInterface* iface, uint8_t* data, int32_t capacity, bool tcp)
+    : iface_(iface), data_(data), capacity_(capacity < 0 ? 0 : capacity), tcp_(tcp),
+      state_(tcp ? LenHigh : WaitStx) {}
+
+uint32_t CVovFrameParser::WantBytes() const {
+    uint32_t trailer = tcp_ ? 1 : 2;   // LRC, and ETX on a serial line
+    uint32_t want;
+    switch (state_) {
+    case WaitStx: want = 1; break;     // a control byte may be all there is
+    case LenHigh: want = 2; break;
+    case LenLow: want = 1; break;
+    case Data: want = uint32_t(expected_ - received_) + trailer; break;
+    case Lrc: want = trailer; break;
+    default: want = 1; break;
+    }
+    return want > kLinkMaxData ? kLinkMaxData : want;
+}
+
+uint32_t CVovFrameParser::Feed(const uint8_t* chunk, uint32_t n) {
+    VOV_TRACE(iface_, COMM, "Receive Buffer Len:%d", static_cast<int>(n));
+    uint32_t i = 0;
+    while (i < n) {
+        uint8_t b = chunk[i];
+        switch (state_) {
+        case WaitStx:
+            if (b == kLinkEot) {
+                VOV_TRACE(iface_, COMM, "EOT found");
+                return DLL_RETCODE_ERROR_EOT;
+            }
+            if (b == kLinkBusy) {
+                VOV_TRACE(iface_, COMM, "BUSY found");
+                return DLL_RETCODE_RECV_BUSY;
+            }
+            if (b != kLinkStx) {
+                ignored_ = n - i - 1;
+                return kNoStx;
+            }
+            state_ = LenHigh;
+            ++i;
+            break;
+        case LenHigh:
+            if (tcp_ && b == kLinkBusy && n == 1) return kLoneBusy;
+            expected_ = int32_t(b) << 8;
+            state_ = LenLow;
+            ++i;
+            break;
+        case LenLow:
+            expected_ += b;
+            ++i;
+            if (expected_ > capacity_) return DLL_RETCODE_LENGHT_ERR;
+            VOV_TRACE(iface_, COMM, "Expected Data Len %d bytes", static_cast<int>(expected_));
+            state_ = expected_ == 0 ? Lrc : Data;
+            break;
+        case Data: {
+            uint32_t take = uint32_t(expected_ - received_);
+            if (take > n - i) take = n - i;
+            memcpy(data_ + received_, chunk + i, take);
+            for (uint32_t k = 0; k < take; ++k) lrc_ ^= chunk[i + k];
+            received_ += static_cast<int32_t>(take);
+            i += take;
+            VOV_TRACE(iface_, COMM, "%d bytes data copied", static_cast<int>(take));
+            if (received_ == expected_) state_ = Lrc;
+            break;
+        }
+        case Lrc:
+            if (b != lrc_) {
+                VOV_TRACE(iface_, COMM, "LRC Error: RcvLRC = %02X, CalcLRC = %02X", b, lrc_);
+                VOV_TRACE(iface_, COMM, "pRecBuf:%08X, pos:%d, receiveBuffer:%08X, i:%d",
+                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(chunk)),
+                          static_cast<int>(received_),
+                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(data_)),
+                          static_cast<int>(i));
+                TraceLinkBytes(iface_, kSourceFile, __LINE__, "Received Buffer", LinkView::Message,
+                               data_, static_cast<size_t>(received_));
+                return DLL_RETCODE_ERROR_CRC;
+            }
+            ++i;
+            if (tcp_) return 0;
+            state_ = Etx;
+            break;
+        case Etx:
+            if (b == kLinkEtx) return 0;
+            VOV_TRACE(iface_, COMM, "ETX NOT found [%02X]", b);
+            return DLL_RETCODE_ERROR_ETX;
+        }
+    }
+    return kMore;
+}
+
+uint32_t CVovFrameParser::RejectNoStx(uint32_t moreIgnored) {
+    VOV_TRACE(iface_, COMM, "STX Not Found, Ignoring rest of tha data (%d bytes)",
+              static_cast<int>(ignored_ + moreIgnored));
+    return DLL_RETCODE_ERROR_STX;
+}
+
+uint32_t CVovFrameParser::ResolveLoneBusy(bool followed) {
+    if (!followed) {
+        VOV_TRACE(iface_, COMM, "BUSY found");
+        return DLL_RETCODE_RECV_BUSY;
+    }
+    expected_ = int32_t(kLinkBusy) << 8;
+    state_ = LenLow;
+    return kMore;
+}
+
+// ---------------------------------------------------------------------------
+// Frames.
+
+uint32_t SendFrame(CVovInterface* iface, const uint8_t* data, int32_t n) {
+    uint32_t start = vovplat::TickCountMs();
+    CVovConnection* c = iface->connection;
+    int32_t written = -1;
+    if (n >= 0 && uint32_t(n) <= kLinkMaxData && (data || n == 0)) {
+        uint8_t frame[kLinkFrameRoom];
+        frame[0] = kLinkStx;
+        frame[1] = static_cast<uint8_t>(n >> 8);
+        frame[2] = static_cast<uint8_t>(n);
+        if (n) memcpy(frame + 3, data, static_cast<size_t>(n));
+        frame[3 + n] = CalcLrc(data, static_cast<uint16_t>(n));
+        frame[4 + n] = kLinkEtx;
+        bool tcp = c->IsTcp();
+        int32_t len = tcp ? n + 3 : n + 5;
+        written = c->Send(tcp ? frame + 1 : frame, len);
+        if (written == len) return 0;
+    }
+    VOV_TRACE(iface, COMM, "SendSerial WriteByte Retcode = %d (%ldms)", static_cast<int>(written),
+              static_cast<long>(ElapsedSince(start)));
+    return DLL_RETCODE_ERROR_ERR;
+}
+
+uint32_t WaitAck(CVovInterface* iface, uint32_t timeout) {
+    VOV_TRACE(iface, COMM, "Waiting ACK... (TO=%d)", static_cast<int>(timeout));
+    uint8_t b = 0;
+    int32_t got = iface->connection->Receive(&b, 1, timeout);
+    if (got == 0) {
+        VOV_TRACE(iface, COMM, "Received Zero Byte");
+        return DLL_RETCODE_TIMEOUT;
+    }
+    if (got < 0) return DLL_RETCODE_TIMEOUT;
+    switch (b) {
+    case kLinkAck: return DLL_RETCODE_RECV_ACK;
+    case kLinkNak: return DLL_RETCODE_RECV_NAK;
+    case kLinkBusy: return DLL_RETCODE_RECV_BUSY;
+    case kLinkEot: return DLL_RETCODE_RECV_EOT;
+    default: return DLL_RETCODE_TIMEOUT;
+    }
+}
+
+uint32_t SendWithRetry(CVovInterface* iface, const uint8_t* message, int32_t n) {
+    CVovConnection* c = iface->connection;
+    uint8_t attempts = RetryCount(c);
+    uint32_t result = 0;
+    for (uint8_t i = 0; i < attempts; ++i) {
+        if (i > 0) VOV_TRACE(iface, COMM, "RETRY COUNTER (Send): %d", i + 1);
+        c->Flush();
+        uint32_t sent = SendFrame(iface, message, n);
+        if (c->IsTcp()) return sent == 0 ? 0 : 0xFFFFFFFFu;
+        if (sent != 0) return sent;
+        switch (WaitAck(iface, c->Settings().AckTimeOut)) {
+        case DLL_RETCODE_RECV_ACK:
+            return 0;
+        case DLL_RETCODE_RECV_BUSY:
+            return DLL_RETCODE_RECV_BUSY;
+        case DLL_RETCODE_RECV_EOT:
+            c->Flush();
+            result = DLL_RETCODE_RECV_EOT;
+            break;
+        case DLL_RETCODE_RECV_NAK:
+            c->Flush();
+            result = DLL_RETCODE_ACK_NOT_RECEIVED;
+            break;
+        default:
+            result = DLL_RETCODE_ACK_NOT_RECEIVED;
+            break;
+        }
+        vovplat::SleepMs(i * kSendRetryPauseMs);
+    }
+    return result;
+}
+
+int32_t SendControlByte(CVovInterface* iface, uint8_t byte) {
+    CVovConnection* c = iface->connection;
+    if (c->IsTcp()) return 1;
+    return c->Send(&byte, 1);
+}
+
+uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
+                      uint32_t timeout) {
+    CVovConnection* c = iface->connection;
+    const ST_INTERFACE_XML_DATA& s = c->Settings();
+    const bool tcp = s.IsTcpConnection != 0;
+    VOV_TRACE(iface, COMM, "Waiting Response... (TO = %d)", static_cast<int>(timeout));
+    uint32_t start = vovplat::TickCountMs();
+    // The frame as it came, for one masked dump at the end.
+    uint8_t raw[kLinkFrameRoom];
+    uint32_t rawLen = 0;
+    CVovFrameParser parser(iface, data, capacity, tcp);
+    uint32_t budget = timeout;
+    uint32_t result;
+    for (;;) {
+        uint32_t want = parser.WantBytes();
+        if (want > sizeof raw - rawLen) want = sizeof raw - rawLen;
+        uint32_t readTimeout = parser.Received() == 0 ? budget : s.InterCharacterTimeOut;
+        if (!c->IsOpen()) {
+            // Closed under us (the interface was removed): nothing can come.
+            VOV_TRACE(iface, COMM, "Not Connected!!!");
+            result = DLL_RETCODE_PORT_NOT_OPEN;
+            break;
+        }
+        int32_t socketError = 0;
+        int32_t got = c->Receive(raw + rawLen, want, readTimeout, &socketError, false);
+        VOV_TRACE(iface, COMM, "Waiting Len:%d, RVC Len:%d: TimeOunt:%d", static_cast<int>(want),
+                  static_cast<int>(got), static_cast<int>(readTimeout));
+        if (got < 0) {
+            if (!tcp) {
+                result = DLL_RETCODE_DATA_RECV_ERR;
+                break;
+            }
+            uint32_t elapsed = ElapsedSince(start);
+            VOV_TRACE(iface, COMM, "ElapsedTime %ld ms", static_cast<long>(elapsed));
+            if (socketError == kWsaNotConnected) {
+                result = DLL_RETCODE_PORT_NOT_OPEN;
+            } else if (socketError == kWsaTimedOut) {
+                uint32_t readWait = readTimeout > kTcpMinWaitMs ? readTimeout : kTcpMinWaitMs;
+                if (parser.Received() > 0)
+                    result = DLL_RETCODE_INTERCHAR_TIMEOUT;
+                else if (s.IsTcpKeepAlive && elapsed < readWait)
+                    result = DLL_RETCODE_KEEP_ALIVE_TIMEOUT;   // the keep-alive found the peer gone
+                else
+                    result = DLL_RETCODE_TIMEOUT;
+            } else {
+                VOV_TRACE(iface, COMM, "Socket recv Error!!  WSAGetLastError = %d",
+                          static_cast<int>(socketError));
+                result = DLL_RETCODE_TIMEOUT;
+            }
+            break;
+        }
+        if (got == 0) {
+            uint32_t elapsed = ElapsedSince(start);
+            VOV_TRACE(iface, COMM, "ElapsedTime %d ms", static_cast<int>(elapsed));
+            if (elapsed >= timeout) {
+                result = parser.Received() > 0 ? DLL_RETCODE_INTERCHAR_TIMEOUT : DLL_RETCODE_TIMEOUT;
+                break;
+            }
+            budget = timeout - elapsed;
+            continue;
+        }
+        uint32_t r = parser.Feed(raw + rawLen, static_cast<uint32_t>(got));
+        rawLen += static_cast<uint32_t>(got);
+        if (r == CVovFrameParser::kLoneBusy)
+            r = parser.ResolveLoneBusy(c->InputArrivesWithin(s.InterCharacterTimeOut));
+        if (r == CVovFrameParser::kNoStx) {
+            // Whatever else is already on the line belongs to the bad answer:
+            // the next attempt starts clean.
+            int32_t rest = c->Receive(raw + rawLen, sizeof raw - rawLen, 0, nullptr, false);
+            if (rest > 0) rawLen += static_cast<uint32_t>(rest);
+            r = parser.RejectNoStx(rest > 0 ? static_cast<uint32_t>(rest) : 0);
+        }
+        if (r == CVovFrameParser::kMore) continue;
+        result = r;
+        break;
+    }
+    TraceLinkBytes(iface, kSourceFile, __LINE__, "Reading :",
+                   tcp ? LinkView::TcpFrame : LinkView::SerialFrame, raw, rawLen);
+    if (result == 0 && outLen) *outLen = parser.Received();
+    return result;
+}
+
+uint32_t ReceiveWithRetry(CVovInterface* iface, uint8_t* data, uint32_t capacity, uint32_t timeout,
+                          int32_t* outLen) {
+    CVovConnection* c = iface->connection;
+    uint32_t start = vovplat::TickCountMs();
+    uint8_t attempts = RetryCount(c);
+    int32_t cap = capacity > kLinkMaxData ? int32_t(kLinkMaxData) : int32_t(capacity);
+    uint32_t result = 0;
+    for (uint8_t i = 0; i < attempts; ++i) {
+        if (i > 0) VOV_TRACE(iface, COMM, "Retry: %d", i + 1);
+        result = ReceiveFrame(iface, data, cap, outLen, timeout);
+        if (c->IsTcp()) return result;
+        if (result == 0) {
+            SendControlByte(iface, kLinkAck);
+            break;
+        }
+        if (result == DLL_RETCODE_ERROR_EOT) break;
+        SendControlByte(iface, kLinkNak);
+    }
+    VOV_TRACE(iface, COMM, "Response Time %ldms", static_cast<long>(ElapsedSince(start)));
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The exchange.
+
+uint32_t PrepareEncryptedPackage(CVovInterface* iface, int32_t* cryptoResult, uint8_t* out,
+                                 uint16_t outMax, uint32_t type, const uint8_t* body,
+                                 uint16_t bodyLen) {
+    if (cryptoResult) *cryptoResult = 0;
+    TracePlainMessage(iface, body, bodyLen);
+    uint16_t written;
+    if (type & kMsgTypeEncryptedBit) {
+        uint8_t cipher[kSessionMessageBufferSize];
+        memset(cipher, 0, sizeof cipher);
+        uint32_t cipherLen = 0;
+        uint32_t r = iface->session
+                         ? iface->session->EncryptMessage(body, bodyLen, cipher, &cipherLen, sizeof cipher)
+                         : DLL_RETCODE_ENCRYPTION_ERR;
+        if (cryptoResult) *cryptoResult = static_cast<int32_t>(r);
+        if (r != 0) return 0;
+        if (cipherLen > 0xFFFF) cipherLen = 0xFFFF;
+        written = zepSetTLVEx(out, outMax, type, cipher, static_cast<uint16_t>(cipherLen));
+    } else {
+        written = zepSetTLVEx(out, outMax, type, body, bodyLen);
+    }
+    if (written >= outMax) {
+        VOV_TRACE(iface, FUNCTION, "PrepareEncryptedPackage: Memory Overflow: resIndex:%d",
+                  static_cast<int>(written));
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+    }
+    return written;
+}
+
+uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* body,
+                            uint32_t bodyLen, uint8_t* out, uint32_t outMax, uint32_t* outLen,
+                            int32_t timeout) {
+    static const char kName[] = "ExchangeEcrMessage";
+    VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", kName, timeout);
+    uint32_t unusedLen = 0;
+    if (!outLen) outLen = &unusedLen;
+    ExchangeBuffers b;
+    b.plain = new (std::nothrow) uint8_t[kLinkMaxData];
+    if (!b.plain) {
+        VOV_TRACE(iface, GENERAL, "Insufficient memory available for outputEncMsg");
+        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
+        return DLL_RETCODE_MEMORY_ERROR;
+    }
+    b.send = new (std::nothrow) uint8_t[kLinkMaxData];
+    if (!b.send) {
+        VOV_TRACE(iface, GENERAL, "Insufficient memory available for PosBuffer");
+        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
+        return DLL_RETCODE_MEMORY_ERROR;
+    }
+    b.receive = new (std::nothrow) uint8_t[kLinkMaxData];
+    if (!b.receive) {
+        VOV_TRACE(iface, GENERAL, "Insufficient memory available for ReceiveBuffer");
+        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
+        return DLL_RETCODE_MEMORY_ERROR;
+    }
+    *outLen = 0;
+    CVovSession* session = iface->session;
+    const uint32_t room = kLinkMaxData - kLinkSerialLength;
+    uint32_t result = 0;
+
+    if ((type & kMsgTypeEncryptedBit) && !(session && session->IsPaired())) {
+        result = DLL_RETCODE_PAIRING_REQUIRED;
+        goto done;
+    }
+    {
+        int32_t open = static_cast<int32_t>(CheckConnection(iface, timeout > 0 ? uint32_t(timeout) : 0));
+        CheckPortOpen(iface, &open);
+        if (open != 0) {
+            result = static_cast<uint32_t>(open);
+            goto done;
+        }
+    }
+    {
+        memset(b.send, 0, kLinkSerialLength);
+        if (session) memcpy(b.send, session->GetEcrSerial(), kLinkSerialLength);
+        int32_t crypto = 0;
+        uint32_t size = PrepareEncryptedPackage(iface, &crypto, b.send + kLinkSerialLength,
+                                                static_cast<uint16_t>(room), type, body,
+                                                static_cast<uint16_t>(bodyLen < room ? bodyLen : room));
+        if (crypto != 0) {
+            result = static_cast<uint32_t>(crypto);
+            goto done;
+        }
+        if (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW) {
+            result = size;
+            goto done;
+        }
+        result = SendWithRetry(iface, b.send, static_cast<int32_t>(kLinkSerialLength + size));
+        if (result != 0) {
+            VOV_TRACE(iface, GENERAL, "SendToPos Ret Code : %d", static_cast<int>(result));
+            goto done;
+        }
+        if (type == kMsgTypeNoReply) goto done;
+    }
+    {
+        int32_t got = 0;
+        result = ReceiveWithRetry(iface, b.receive, kLinkMaxData, timeout > 0 ? uint32_t(timeout) : 0, &got);
+        if (result != 0) goto done;
+        if (got >= int32_t(kLinkSerialLength) && session)
+            session->SetEcrSerial(b.receive, kLinkSerialLength);
+        *outLen = static_cast<uint32_t>(got);
+        ZepTlvItem item;
+        // The declared body must be there before anything of it is read.
+        if (got < 14 || !ZepReadTlvBounded(b.receive + kLinkSerialLength, size_t(got) - kLinkSerialLength,
+                                           &item)) {
+            VOV_TRACE(iface, GENERAL, "Data is too short. Len : %d", static_cast<int>(got));
+            result = DLL_RETCODE_LENGHT_ERR;
+            goto done;
+        }
+        if (!(item.tag & kMsgTypeEncryptedBit)) {
+            uint16_t version = 0;
+            if (zepSearchTLVbcd_16(kTagZepVersion, 1, item.value, item.length, &version, 2) != 0)
+                SetZepVersion(iface, version);
+            if (uint32_t(got) > outMax) {
+                VOV_TRACE(iface, FUNCTION,
+                          "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
+                          static_cast<int>(got), static_cast<int>(outMax));
+                result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+                goto done;
+            }
+            memcpy(out, b.receive, static_cast<size_t>(got));
+            goto done;
+        }
+        memset(b.plain, 0, kLinkMaxData);
+        uint32_t plainLen = 0;
+        result = session ? session->DecryptMessage(item.value, item.length, b.plain, &plainLen, kLinkMaxData)
+                         : DLL_RETCODE_DECRYPTION_ERR;
+        if (result != 0) goto done;
+        uint32_t written = outMax;
+        if (outMax > kLinkSerialLength) {
+            memcpy(out, b.receive, kLinkSerialLength);
+            uint32_t cap = outMax - kLinkSerialLength;
+            if (cap > 0xFFFF) cap = 0xFFFF;
+            if (plainLen > 0xFFFF) plainLen = 0xFFFF;
+            written = kLinkSerialLength + zepSetTLVEx(out + kLinkSerialLength, static_cast<uint16_t>(cap),
+                                                      item.tag, b.plain, static_cast<uint16_t>(plainLen));
+        }
+        *outLen = written;
+        if (written >= outMax) {
+            VOV_TRACE(iface, FUNCTION,
+                      "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
+                      static_cast<int>(written), static_cast<int>(outMax));
+            result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+        }
+    }
+
+done:
+    iface->connection->Close();
+    VOV_TRACE(iface, GENERAL, "%s", kDashes);
+    TraceExit(iface, kSourceFile, __LINE__, kName, result);
+    return result;
+}
+
+uint32_t PingExchange(CVovInterface* iface, uint8_t byte, uint8_t* reply, int32_t timeout) {
+    CVovAutoLock hold(&iface->lock);
+    CVovConnection* c = iface->connection;
+    uint32_t wait = timeout > 0 ? uint32_t(timeout) : 0;
+    int32_t result = static_cast<int32_t>(CheckConnection(iface, wait));
+    CheckPortOpen(iface, &result);
+    if (result == 0) {
+        uint8_t in = 0;
+        if (c->Send(&byte, 1) != 1 || c->Receive(&in, 1, wait) != 1)
+            result = TRAN_RESULT_TIMEOUT;
+        else if (reply)
+            *reply = in;
+    }
+    c->Close();
+    return static_cast<uint32_t>(result);
+}
+
+// ---------------------------------------------------------------------------
+// Helpers of the exchange and the pairing.
+
+uint32_t CheckConnection(CVovInterface* iface, uint32_t connectTimeoutMs) {
+    CVovConnection* c = iface->connection;
+    c->Flush();
+    VOV_TRACE(iface, GENERAL, "%s", kDashes);
+    char versionEx[11] = {};
+    char version[16] = {};
+    GetDllVersionExText(versionEx, sizeof versionEx);
+    GetDllVersionText(version, sizeof version);
+    VOV_TRACE(iface, GENERAL, "VersionEx = %s", versionEx);
+    VOV_TRACE(iface, GENERAL, "Version = %s", version);
+    if (c->Open(connectTimeoutMs)) {
+        VOV_TRACE(iface, COMM, "Connection OK");
+        VOV_TRACE(iface, GENERAL, "%s", kDashes);
+        return 0;
+    }
+    VOV_TRACE(iface, COMM, "Connection Error");
+    VOV_TRACE(iface, GENERAL, "%s", kDashes);
+    LogComPortsStatus(iface);
+    return DLL_RETCODE_PORT_OPEN_ERROR;
+}
+
+void CheckPortOpen(CVovInterface* iface, int32_t* result) {
+    if (*result != 0) {
+        VOV_TRACE(iface, COMM, "VOD_StartPairingInit return error because port not open");
+        *result = DLL_RETCODE_PORT_NOT_OPEN;
+    }
+    if (!iface->connection->IsOpen()) {
+        VOV_TRACE(iface, COMM, "ComPort Error");
+        *result = DLL_RETCODE_PORT_NOT_OPEN;
+    }
+}
+
+void CheckPortOpen(CVovInterface* iface, uint32_t* result) {
+    int32_t r = static_cast<int32_t>(*result);
+    CheckPortOpen(iface, &r);
+    *result = static_cast<uint32_t>(r);
+}
+
+void LogComPortsStatus(CVovInterface* iface) {
+    VOV_TRACE(iface, COMM, "Connection Port(s) Status");
+    for (int n = 0; n <= 20; ++n) {
+        if (CVovConnection::ComPortPresent(n)) VOV_TRACE(iface, COMM, " -- COM%d -- ", n);
+    }
+}
+
+uint32_t CheckEcrValue(CVovInterface* iface, uint32_t kind, const char* label,
+                       const uint8_t* value, int32_t n) {
+    for (int32_t i = 0; value && i < n; ++i) {
+        if (value[i] != 0) return 0;
+    }
+    VOV_TRACE(iface, kind, "%s DEGERI OKUNAMADI  >>", label ? label : "");
+    VOV_TRACE(iface, kind, "%s", kDashes);
+    return DLL_RETCODE_ECR_VALUE_ERROR;
+}
+
+// ---------------------------------------------------------------------------
+// Export.
+
+uint32_t FP3_Ping(uint32_t hInt, int32_t timeout) {
+    static const char kName[] = "FP3_Ping";
+    uint32_t code = 0;
+    CVovInterface* iface = RunHandlePrologue(hInt, kName, &code, kSourceFile, __LINE__);
+    if (!iface) return code;
+    VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", kName, timeout, hInt);
+    uint8_t reply = 0;
+    uint32_t result = PingExchange(iface, kLinkPing, &reply, timeout);
+    if (result == 0) {
+        if (reply == kLinkBusy)
+            result = DLL_RETCODE_RECV_BUSY;
+        else if (reply != kLinkPing)
+            result = DLL_RETCODE_WORG_PING_RETURN;
+    }
+    TraceExit(iface, kSourceFile, __LINE__, kName, result);
+    return result;
+}

@@ -1,0 +1,55 @@
+// TLV codec of the ZAD3 messages: the zep exports (ZepLinkTlv.h) and the
+// helpers the other components use to walk, search and dump TLV lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ZepLinkTlv.h"
+
+// The three groups that zepSearchTLV looks into.
+constexpr uint32_t kTagGroupIslem = 0xDF02;        // VOD_TAG_GROUP_ISLEM_GRUBU
+constexpr uint32_t kTagGroupBankacilik = 0xDF6E;   // VOD_TAG_BANKACILIK_VERI_GRUBU
+constexpr uint32_t kTagGroupDogrulama = 0xDF6F;    // VOD_TAG_VERI_DOGRULAMA_GRUBU
+constexpr uint32_t kTagSubCommand = 0xDFEDD0;      // VOD_EXT_DEVICE_COMMAND_SUB_COMMAND
+
+// True for the three groups whose content zepSearchTLV scans in place.
+bool IsSearchContainerTag(uint32_t tag);
+
+// One TLV found by ZepReadTlvBounded.
+struct ZepTlvItem {
+    uint32_t tag;
+    uint16_t tagSize;      // 2 or 3
+    uint16_t headerSize;   // tag and length bytes
+    uint16_t length;       // value length as encoded
+    const uint8_t* value;  // start of the value (inside the input)
+};
+
+// Reads the TLV at p of which avail bytes are readable. False when its
+// header or its value runs past avail (item then holds what was read: the
+// tag when it was complete, the length when that was complete).
+bool ZepReadTlvBounded(const uint8_t* p, size_t avail, ZepTlvItem* item);
+
+// Tags whose values no dump shows: passwords, card numbers, national
+// identity and tax numbers.
+bool IsSecretTag(uint32_t tag);
+
+// Secrets that depend on the group a TLV sits in: in a password dialog
+// (sub-command 0x203) the initial value and the value returned under the
+// tag that the group names in VOD_TAG_DATA_TAG_ID.
+struct ZepSecretScope {
+    bool passwordDialog;
+    bool hasValueTag;
+    uint32_t valueTag;
+};
+// Scans one TLV list (not its groups) for the dialog's sub-command and tag id.
+void ZepScanSecretScope(const uint8_t* list, size_t length, ZepSecretScope* scope);
+// IsSecretTag, or secret within this list.
+bool ZepIsSecretInScope(const ZepSecretScope& scope, uint32_t tag);
+
+// The lines of a TLV tree dump without the log line prefix: the root line
+// for the message type, then one line per element (more for long values).
+// TraceTlv writes them as continuation lines under its header line.
+typedef void (*TlvDumpLineSink)(void* ctx, const char* line);
+void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
+                 TlvDumpLineSink sink, void* ctx);

@@ -1,0 +1,175 @@
+// The exchange over a serial line (a pseudo-terminal) against the simulated
+// ECR: acknowledgements, every fault with its code, retry counts and pauses,
+// and the pacing of answer bytes around the inter-character time-out.
+#include <ostream>
+#include <thread>
+
+#include "LinkTestFixture.h"
+
+namespace {
+
+using namespace linktest;
+using simecr::AckFault;
+using simecr::AnswerFault;
+using simecr::FaultPlan;
+
+class SerialLink : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ASSERT_TRUE(sim_.Start());
+        sim_.SetHandler(EchoHandler());
+    }
+    CVovInterface* Make(uint8_t retries = 3) {
+        ST_INTERFACE_XML_DATA s = SerialSettings(sim_.SlavePath());
+        s.RetryCounter = retries;
+        return Create("PTY1", s);
+    }
+    // The simulator reads the library's last byte a moment after it is sent.
+    simecr::Stats SettledStats() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return sim_.GetStats();
+    }
+    simecr::SimSerialTransport sim_;
+};
+
+TEST_F(SerialLink, GoodExchangeIsAcknowledgedBothWays) {
+    CVovInterface* it = Make();
+    Bytes answer;
+    ASSERT_EQ(0u, Exchange(it, kEchoReq, EchoBody(), &answer));
+    EXPECT_EQ(EchoAnswer(simecr::Tlv(0xDFEF13, {0x00, 0x05})), answer);
+    EXPECT_EQ(kEcrSerial, Serial(it));
+    simecr::Stats st = SettledStats();
+    EXPECT_EQ(1, st.frames);
+    EXPECT_EQ(0, st.badFrames);
+    EXPECT_EQ(1, st.acksSent);
+    EXPECT_EQ(1, st.acksReceived);
+    EXPECT_EQ(0, st.naksReceived);
+    EXPECT_EQ(simecr::Message("", kEchoReq, EchoBody()), sim_.Requests().at(0));
+}
+
+struct AckCase {
+    const char* name;
+    AckFault fault;
+    int times;
+    uint32_t code;
+    int frames;       // request frames the ECR saw
+    long long minMs;  // the pauses between attempts: 0, 1000, 2000 ms
+};
+void PrintTo(const AckCase& c, std::ostream* os) { *os << c.name; }
+
+
+class SerialAckFault : public SerialLink, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(SerialAckFault, GivesItsCodeAfterItsAttempts) {
+    const AckCase& c = GetParam();
+    FaultPlan p;
+    p.ack = c.fault;
+    p.ackTimes = c.times;
+    sim_.SetFaults(p);
+    CVovInterface* it = Make();
+    Stopwatch watch;
+    EXPECT_EQ(c.code, Exchange(it, kEchoReq, EchoBody(), nullptr));
+    EXPECT_GE(watch.Ms(), c.minMs);
+    EXPECT_EQ(c.frames, SettledStats().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialAckFault,
+    ::testing::Values(
+        AckCase{"NakStorm", AckFault::Nak, -1, DLL_RETCODE_ACK_NOT_RECEIVED, 3, 3000},
+        AckCase{"NakTwiceThenAck", AckFault::Nak, 2, 0, 3, 1000},
+        AckCase{"BusyEndsAtOnce", AckFault::Busy, -1, DLL_RETCODE_RECV_BUSY, 1, 0},
+        AckCase{"EotEveryTime", AckFault::Eot, -1, DLL_RETCODE_RECV_EOT, 3, 3000},
+        AckCase{"NoAck", AckFault::Silence, -1, DLL_RETCODE_ACK_NOT_RECEIVED, 3, 3000 + 3 * 500}),
+    [](const ::testing::TestParamInfo<AckCase>& i) { return std::string(i.param.name); });
+
+struct AnswerCase {
+    const char* name;
+    AnswerFault fault;
+    int times;
+    uint32_t code;
+    int naks;   // NAKs the library sent for bad answers
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+
+class SerialAnswerFault : public SerialLink, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SerialAnswerFault, GivesItsCodeAndNaksEveryBadAnswer) {
+    const AnswerCase& c = GetParam();
+    FaultPlan p;
+    p.answer = c.fault;
+    p.answerTimes = c.times;
+    sim_.SetFaults(p);
+    CVovInterface* it = Make();
+    EXPECT_EQ(c.code, Exchange(it, kEchoReq, EchoBody(), nullptr, 800));
+    simecr::Stats st = SettledStats();
+    EXPECT_EQ(1, st.frames);   // the request went out once
+    EXPECT_EQ(c.naks, st.naksReceived);
+    EXPECT_EQ(c.code == 0 ? 1 : 0, st.acksReceived);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialAnswerFault,
+    ::testing::Values(
+        AnswerCase{"Busy", AnswerFault::Busy, -1, DLL_RETCODE_RECV_BUSY, 3},
+        AnswerCase{"EotStopsWithoutNak", AnswerFault::Eot, -1, DLL_RETCODE_ERROR_EOT, 0},
+        AnswerCase{"BadLrc", AnswerFault::BadLrc, -1, DLL_RETCODE_ERROR_CRC, 3},
+        AnswerCase{"BadLrcTwiceThenGood", AnswerFault::BadLrc, 2, 0, 2},
+        AnswerCase{"NoStx", AnswerFault::NoStx, -1, DLL_RETCODE_ERROR_STX, 3},
+        AnswerCase{"NoEtx", AnswerFault::NoEtx, -1, DLL_RETCODE_ERROR_ETX, 3},
+        AnswerCase{"CutMidData", AnswerFault::CutMidData, -1, DLL_RETCODE_INTERCHAR_TIMEOUT, 3},
+        AnswerCase{"Silence", AnswerFault::Silence, -1, DLL_RETCODE_TIMEOUT, 3},
+        AnswerCase{"LengthPastData", AnswerFault::LengthPastData, -1, DLL_RETCODE_INTERCHAR_TIMEOUT, 3}),
+    [](const ::testing::TestParamInfo<AnswerCase>& i) { return std::string(i.param.name); });
+
+struct PaceCase {
+    const char* name;
+    int gapMs;        // between answer bytes; the inter-character time-out is 100
+    int32_t timeout;  // the caller's
+    uint32_t code;
+};
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+
+class SerialPacing : public SerialLink, public ::testing::WithParamInterface<PaceCase> {};
+
+// Once an answer has begun, a gap longer than the inter-character time-out
+// only ends one read; the caller's time-out ends the answer.
+TEST_P(SerialPacing, GapsAroundTheInterCharacterTimeOut) {
+    const PaceCase& c = GetParam();
+    FaultPlan p;
+    p.byteGapMs = c.gapMs;
+    sim_.SetFaults(p);
+    CVovInterface* it = Make(1);
+    Bytes answer;
+    EXPECT_EQ(c.code, Exchange(it, kEchoReq, EchoBody(), &answer, c.timeout));
+    if (c.code == 0) {
+        EXPECT_EQ(EchoAnswer(simecr::Tlv(0xDFEF13, {0x00, 0x05})), answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialPacing,
+    ::testing::Values(PaceCase{"JustUnder", 80, 10000, 0},
+                      PaceCase{"JustOverWithinTheTimeOut", 130, 10000, 0},
+                      PaceCase{"JustOverPastTheTimeOut", 130, 1000, DLL_RETCODE_INTERCHAR_TIMEOUT}),
+    [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SerialLink, NoReplyTypeIsAcknowledgedAndNoAnswerIsRead) {
+    sim_.SetHandler([](const Bytes&) { return Bytes(); });
+    CVovInterface* it = Make();
+    Bytes answer{1};
+    EXPECT_EQ(0u, Exchange(it, kNoReply, EchoBody(), &answer, 5000));
+    EXPECT_TRUE(answer.empty());
+    EXPECT_EQ(1, SettledStats().acksSent);
+}
+
+TEST_F(SerialLink, RetryCounterZeroStillSendsTheFrameOnce) {
+    CVovInterface* it = Make(0);
+    EXPECT_EQ(0u, Exchange(it, kEchoReq, EchoBody(), nullptr));
+    EXPECT_EQ(1, SettledStats().frames);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Session keys: the key derivation, the key check block, the encrypted
+// fingerprint, the HMAC, and what Reset and the serial setter leave.
+#include "CryptoTestKit.h"
+
+#include <cstring>
+
+using cryptokit::Bytes;
+using cryptokit::EcrKind;
+using cryptokit::ExchangeOptions;
+using cryptokit::Expected;
+
+namespace {
+
+class SessionKeys : public CryptoTest {};
+
+Bytes Block(const uint8_t* p, size_t n) { return Bytes(p, p + n); }
+
+}  // namespace
+
+TEST(DeriveKey, FirstBlockOfTls12PrfSha256) {
+    // Published TLS 1.2 PRF (SHA-256) vector, first 32 bytes.
+    const uint8_t secret[] = {0x9b, 0xbe, 0x43, 0x6b, 0xa9, 0x40, 0xf0, 0x17,
+                              0xb1, 0x76, 0x52, 0x84, 0x9a, 0x71, 0xdb, 0x35};
+    const uint8_t seed[] = {0xa0, 0xba, 0x9f, 0x93, 0x6c, 0xda, 0x31, 0x18,
+                            0x27, 0xa6, 0xf7, 0x96, 0xff, 0xd5, 0x19, 0x8c};
+    const char label[] = "test label";
+    const uint8_t expected[] = {0xe3, 0xf2, 0x29, 0xba, 0x72, 0x7b, 0xe1, 0x7b, 0x8d, 0x12, 0x26,
+                                0x20, 0x55, 0x7c, 0xd4, 0x53, 0xc2, 0xaa, 0xb2, 0x1d, 0x07, 0xc3,
+                                0xd4, 0x95, 0x32, 0x9b, 0x52, 0xd4, 0xe6, 0x1e, 0xdb, 0x5a};
+    uint8_t out[32];
+    ASSERT_TRUE(CVovSession::DeriveKey(secret, sizeof secret,
+                                       reinterpret_cast<const uint8_t*>(label), sizeof label - 1,
+                                       seed, sizeof seed, out));
+    EXPECT_EQ(0, memcmp(out, expected, 32));
+}
+
+TEST_F(SessionKeys, KeyCheckBlockByZepVersionAndKeyType) {
+    const Bytes plain = cryptokit::StandIn("key_check_plaintext.bin");
+    struct Case {
+        EcrKind kind;
+        uint32_t zepVersion;
+    };
+    const Case cases[] = {{EcrKind::Rsa, 1}, {EcrKind::Rsa, 2}, {EcrKind::Ec, 0}, {EcrKind::Ec, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == EcrKind::Ec ? "ec" : "rsa") + " zep " +
+                     std::to_string(c.zepVersion));
+        ExchangeOptions o;
+        o.kind = c.kind;
+        o.zepVersion = c.zepVersion;
+        Expected e;
+        ASSERT_EQ(0u, cryptokit::RunKeyExchange(session, o, &e));
+        Bytes block = Block(session->GetKeyCheckBlock(), 64);
+        if (c.zepVersion == 2) {
+            Bytes padded = cryptokit::Join(Bytes(32, 0x20), plain);
+            EXPECT_EQ(cryptokit::AesCbcEncrypt(e.kenc, e.keyCheckIv, padded), block);
+        } else {
+            EXPECT_EQ(cryptokit::AesCbcEncrypt(e.kenc, e.keyCheckIv, plain),
+                      Bytes(block.begin(), block.begin() + 32));
+            EXPECT_EQ(Bytes(32, 0), Bytes(block.begin() + 32, block.end()));
+        }
+        // Not paired yet: that is the pairing's last step.
+        EXPECT_EQ(0, session->IsPaired());
+    }
+}
+
+TEST_F(SessionKeys, FingerprintHmacAndMessagesUseTheDerivedKeys) {
+    Expected e;
+    ASSERT_EQ(0u, cryptokit::RunKeyExchange(session, ExchangeOptions(), &e));
+
+    Bytes fingerprint = cryptokit::RandomBytes(32);
+    ASSERT_EQ(0u, session->EncryptFingerprint(fingerprint.data()));
+    Bytes enc = Block(session->GetEncryptedFingerprint(), 64);
+    EXPECT_EQ(cryptokit::AesCbcEncrypt(e.kenc, e.keyCheckIv, fingerprint),
+              Bytes(enc.begin(), enc.begin() + 32));
+    EXPECT_EQ(Bytes(32, 0), Bytes(enc.begin() + 32, enc.end()));
+
+    Bytes data = cryptokit::FromString("banking group content");
+    uint8_t mac[32];
+    session->ComputeHmac(data.data(), static_cast<uint32_t>(data.size()), mac);
+    EXPECT_EQ(cryptokit::Hmac(e.khmac, data), Block(mac, 32));
+
+    // The message cipher uses the message IV, not the key-check IV.
+    Bytes body = cryptokit::FromString("0123456789");
+    uint8_t out[64];
+    uint32_t outLength = 0;
+    ASSERT_EQ(0u, session->EncryptMessage(body.data(), static_cast<uint32_t>(body.size()), out,
+                                          &outLength));
+    Bytes padded = cryptokit::Join(Bytes(22, 22), body);
+    EXPECT_EQ(cryptokit::AesCbcEncrypt(e.kenc, e.messageIv, padded), Block(out, outLength));
+}
+
+TEST_F(SessionKeys, ResetClearsThePairingState) {
+    Expected e;
+    ASSERT_EQ(0u, cryptokit::RunKeyExchange(session, ExchangeOptions(), &e));
+    uint8_t serial[12];
+    memcpy(serial, "ABCDEF123456", 12);
+    session->SetEcrSerial(serial, 12);
+    session->SetCapabilityWord(3);
+    session->SetPaired();
+    uint8_t macBefore[32], macAfter[32];
+    session->ComputeHmac(serial, 12, macBefore);
+
+    session->Reset();
+    EXPECT_EQ(0, session->IsPaired());
+    EXPECT_STREQ("", session->EcrSerial());
+    EXPECT_EQ(0u, session->GetCapabilityWord());
+    EXPECT_EQ(Bytes(16, 0), Block(session->GetRandomA(), 16));
+    EXPECT_EQ(Bytes(256, 0), Block(session->GetCryptogramB(), 256));
+    EXPECT_EQ(Bytes(64, 0), Block(session->GetKeyCheckBlock(), 64));
+    EXPECT_EQ(Bytes(64, 0), Block(session->GetEncryptedFingerprint(), 64));
+    session->ComputeHmac(serial, 12, macAfter);
+    EXPECT_EQ(cryptokit::Hmac(Bytes(32, 0), Bytes(serial, serial + 12)), Block(macAfter, 32));
+    EXPECT_NE(Block(macBefore, 32), Block(macAfter, 32));
+    // Random A went with the reset: no key agreement before a new one is drawn.
+    Bytes p = cryptokit::Modp2048();
+    static const uint8_t g[] = {2};
+    session->SetPrime(p.data(), 256);
+    session->SetGenerator(g, 1);
+    EXPECT_EQ(0xF017u, session->CreateCryptogramB());
+    ASSERT_EQ(0u, session->CreateRandomA());
+    EXPECT_EQ(0u, session->CreateCryptogramB());
+}
+
+TEST(EcrSerial, StoredFromAnswerPrefixes) {
+    CVovSession s(nullptr);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t length;
+        const char* stored;
+        std::string bufferAfter;
+    };
+    const Case cases[] = {
+        {"twelve characters", "ABCDEFGHIJKL", 12, "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+        {"ten and two blanks", "ABCDEFGHIJ  ", 12, "ABCDEFGHIJ", std::string("ABCDEFGHIJ\0\0", 12)},
+        {"one blank only", "ABCDEFGHIJK ", 12, "ABCDEFGHIJK ", "ABCDEFGHIJK "},
+        {"longer value", "ABCDEFGHIJKLMNOP", 16, "ABCDEFGHIJKL", "ABCDEFGHIJKLMNOP"},
+        {"short value", "ABCDE", 5, "ABCDE", "ABCDE"},
+        {"nothing", "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buf = c.bytes;
+        s.SetEcrSerial(buf.empty() ? nullptr : &buf[0], c.length);
+        EXPECT_STREQ(c.stored, s.EcrSerial());
+        EXPECT_STREQ(c.stored, s.GetEcrSerial());
+        EXPECT_EQ(c.bufferAfter, buf);
+    }
+    // Short values next to blanks: the setter reads nothing past the value.
+    char text[] = "AB         ";
+    s.SetEcrSerial(text, 2);
+    EXPECT_STREQ("AB", s.EcrSerial());
+    EXPECT_EQ(' ', text[10]);
+}

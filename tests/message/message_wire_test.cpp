@@ -1,0 +1,248 @@
+// The message layer against the simulated ECR over loopback TCP and a
+// pseudo-terminal: plain and encrypted commands, the capability word
+// (compression both ways, plain types), BUSY repetition, the answer checks
+// (error code, process-order number, padding, lengths, compressed blocks).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Functions.h"
+#include "SimEcr.h"
+#include "TestSupport.h"
+#include "VovInterface.h"
+#include "ZepLink.h"
+
+using simecr::Append;
+using simecr::Bytes;
+using simecr::CommandFault;
+using simecr::DecodeTlvList;
+using simecr::EcrKey;
+using simecr::EncodeTlv;
+using simecr::FindTlv;
+using simecr::Line;
+using simecr::SimEcr;
+using simecr::SimEcrLink;
+using simecr::TlvItem;
+
+namespace {
+
+class MessageWire : public ::testing::Test {
+protected:
+    void Start(Line line, uint32_t capability = 0, bool pair = false) {
+        ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
+        ecr.reset(new SimEcr(EcrKey::Rsa));
+        ecr->SetCapabilityWord(capability);
+        link.reset(new SimEcrLink(*ecr, line));
+        ASSERT_EQ(link->Status(), 0u);
+        if (pair) {
+            ASSERT_EQ(link->Pair(), 0u);
+        }
+    }
+
+    // One command through SendToOkc; answer receives the answer body.
+    int32_t Send(uint32_t type, const Bytes& flat, Bytes* answer = nullptr, uint32_t* replyType = nullptr) {
+        std::vector<uint8_t> buf(kMessageBufferSize, 0);
+        memcpy(buf.data(), flat.data(), flat.size());
+        int32_t len = static_cast<int32_t>(flat.size());
+        uint32_t rt = 0;
+        int32_t rc = SendToOkc(link->Interface(), type, buf.data(), &len, &rt, 3000);
+        if (replyType) *replyType = rt;
+        if (answer) answer->assign(buf.begin(), buf.begin() + (rc == 0 ? len : 0));
+        return rc;
+    }
+
+    static Bytes Command(size_t dataBytes) {
+        Bytes flat = EncodeTlv(0xDFEDE1, Bytes(8, 0x42));
+        Bytes data;
+        for (size_t i = 0; i < dataBytes; ++i) data.push_back(static_cast<uint8_t>('A' + i % 26));
+        Append(flat, EncodeTlv(0xDF72, data));
+        return flat;
+    }
+
+    static Bytes Banking(const Bytes& answer) {
+        std::vector<TlvItem> l;
+        EXPECT_TRUE(DecodeTlvList(answer, &l));
+        const TlvItem* g = FindTlv(l, 0xDF6E);
+        return g ? g->value : Bytes();
+    }
+
+    void ExpectNoViolations() {
+        std::vector<std::string> v = ecr->Violations();
+        EXPECT_TRUE(v.empty()) << v.front();
+    }
+
+    zeptest::TempDir dir;
+    std::unique_ptr<SimEcr> ecr;
+    std::unique_ptr<SimEcrLink> link;
+};
+
+class MessageLines : public MessageWire, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(MessageLines, PlainCommandsGoGroupedWithConsecutiveNumbers) {
+    Start(GetParam());
+    for (int i = 0; i < 3; ++i) {
+        Bytes answer;
+        uint32_t replyType = 0;
+        Bytes flat = Command(10 + i);
+        ASSERT_EQ(Send(0xFF8A89, flat, &answer, &replyType), 0) << i;
+        EXPECT_EQ(replyType, 0xFF8E89u);
+        EXPECT_EQ(Banking(answer), flat);
+        simecr::SimRequest seen = ecr->LastRequest();
+        EXPECT_FALSE(seen.encrypted);
+        EXPECT_FALSE(seen.compressed);
+        EXPECT_EQ(seen.counter, static_cast<uint32_t>(i));
+        EXPECT_TRUE(seen.hmacOk);
+    }
+    ExpectNoViolations();
+}
+
+TEST_P(MessageLines, CompressesBothWaysWhenTheEcrAllowsIt) {
+    Start(GetParam(), 1, true);
+    for (uint32_t type : {0xFF8A89u, 0xFF8B89u}) {
+        Bytes flat = Command(300);
+        Bytes answer;
+        ASSERT_EQ(Send(type, flat, &answer), 0);
+        simecr::SimRequest seen = ecr->LastRequest();
+        EXPECT_TRUE(seen.compressed);
+        EXPECT_EQ(seen.wireType, type | 0x1000);
+        EXPECT_EQ(seen.banking, flat);
+        // The echo is above 100 bytes too and comes back compressed.
+        EXPECT_EQ(Banking(answer), flat);
+    }
+    // A regrouped body of 100 bytes or less goes as it is.
+    ASSERT_EQ(Send(0xFF8B89, Command(1)), 0);
+    EXPECT_FALSE(ecr->LastRequest().compressed);
+    ExpectNoViolations();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MessageLines, ::testing::Values(Line::Tcp, Line::Pty),
+                         [](const ::testing::TestParamInfo<Line>& i) {
+                             return std::string(i.param == Line::Tcp ? "Tcp" : "Pty");
+                         });
+
+TEST_F(MessageWire, CompressedAnswersAreExpandedEvenWhenNotGranted) {
+    Start(Line::Tcp);
+    ecr->SetCompressAnswers(true);
+    Bytes flat = Command(120);
+    Bytes answer;
+    uint32_t replyType = 0;
+    ASSERT_EQ(Send(0xFF8A89, flat, &answer, &replyType), 0);
+    EXPECT_EQ(replyType, 0xFF8E89u);   // the compression bit is cleared
+    EXPECT_EQ(Banking(answer), flat);
+    EXPECT_FALSE(ecr->LastRequest().compressed);
+}
+
+TEST_F(MessageWire, EncryptedTypeOnAnUnpairedInterfaceIsRefusedBeforeTheLine) {
+    Start(Line::Tcp);
+    EXPECT_EQ(Send(0xFF8B89, Command(4)), 0xF020);
+    EXPECT_EQ(ecr->RequestCount(), 0u);
+    EXPECT_EQ(link->Transport().GetStats().connections, 0);
+    std::vector<uint8_t> out(kMessageBufferSize);
+    uint32_t outLen = 99;
+    Bytes body = EncodeTlv(0xDF6E, Bytes{1});
+    EXPECT_EQ(VOD_CommonFunc(static_cast<int32_t>(link->Handle()), 0xFF8B83, body.data(),
+                             static_cast<uint32_t>(body.size()), out.data(), static_cast<uint32_t>(out.size()),
+                             &outLen, 1000),
+              0xF020u);
+    EXPECT_EQ(outLen, 0u);
+}
+
+TEST_F(MessageWire, CapabilityBitOneSendsEncryptedTypesPlain) {
+    Start(Line::Tcp, 2, true);
+    Bytes flat = Command(20);
+    Bytes answer;
+    uint32_t replyType = 0;
+    ASSERT_EQ(Send(0xFF8B89, flat, &answer, &replyType), 0);
+    simecr::SimRequest seen = ecr->LastRequest();
+    EXPECT_EQ(seen.wireType, 0xFF8A89u);
+    EXPECT_FALSE(seen.encrypted);
+    EXPECT_EQ(replyType, 0xFF8E89u);
+    EXPECT_EQ(Banking(answer), flat);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "MsgId Changed FF8B89 To FF8A89."));
+}
+
+TEST_F(MessageWire, VodCommonFuncWithTheNoReplyTypeReadsNothing) {
+    Start(Line::Tcp);
+    std::vector<uint8_t> body(kMessageBufferSize, 0);
+    uint16_t len = AddMessageHeader(link->Interface(), body.data(), kMessageBufferSize);
+    ASSERT_EQ(ConvertBufferToV3(link->Interface(), body.data(), kMessageBufferSize, &len), 0);
+    std::vector<uint8_t> out(kMessageBufferSize);
+    uint32_t outLen = 99;
+    EXPECT_EQ(VOD_CommonFunc(static_cast<int32_t>(link->Handle()), 0xFF8E90, body.data(), len, out.data(),
+                             static_cast<uint32_t>(out.size()), &outLen, 1000),
+              0u);
+    EXPECT_EQ(outLen, 0u);
+    EXPECT_EQ(ecr->RequestCount(), 1u);
+    EXPECT_EQ(ecr->LastRequest().type, 0xFF8E90u);
+    // Null output pointers are refused, not followed.
+    EXPECT_EQ(VOD_CommonFunc(static_cast<int32_t>(link->Handle()), 0xFF8A89, body.data(), len, nullptr, 0,
+                             &outLen, 1000),
+              0xF002u);
+}
+
+TEST_F(MessageWire, BusyAnswersAreAskedAgainFourTimes) {
+    Start(Line::Tcp);
+    simecr::FaultPlan once;
+    once.answer = simecr::AnswerFault::Busy;
+    once.answerTimes = 1;
+    link->Transport().SetFaults(once);
+    Bytes flat = Command(5), answer;
+    ASSERT_EQ(Send(0xFF8A89, flat, &answer), 0);
+    EXPECT_EQ(Banking(answer), flat);
+    EXPECT_EQ(link->Transport().GetStats().busySent, 1);
+
+    simecr::FaultPlan always;
+    always.answer = simecr::AnswerFault::Busy;
+    always.answerTimes = -1;
+    link->Transport().SetFaults(always);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(0xFF8A89, flat), 0xF01C);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(ms, 3000);   // 300 + 600 + 900 + 1200
+    EXPECT_EQ(link->Transport().GetStats().busySent, 5);
+}
+
+TEST_F(MessageWire, AnAnswerWithoutNumberPassesOnlyForNumberZero) {
+    Start(Line::Tcp);
+    ecr->SetCommandFault(CommandFault::NoCounter);
+    EXPECT_EQ(Send(0xFF8A89, Command(3)), 0);        // number 0 sent
+    EXPECT_EQ(Send(0xFF8A89, Command(3)), 0xF027);   // number 1 sent
+}
+
+struct AnswerCase {
+    const char* name;
+    CommandFault fault;
+    bool plainAnswer;
+    int32_t code;
+};
+
+class MessageAnswerFaults : public MessageWire, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(MessageAnswerFaults, GiveTheirCode) {
+    const AnswerCase& c = GetParam();
+    Start(Line::Tcp, 0, true);
+    ecr->SetCommandFault(c.fault, 2083);
+    if (c.plainAnswer) ecr->SetAnswerForm(simecr::AnswerForm::Plain);
+    EXPECT_EQ(Send(0xFF8B89, Command(8)), c.code);
+    ExpectNoViolations();
+}
+
+const AnswerCase kAnswerCases[] = {
+    {"EcrErrorCode", CommandFault::ErrorCode, false, 2083},
+    {"WrongCounter", CommandFault::WrongCounter, false, 0xF027},
+    {"NoCounter", CommandFault::NoCounter, false, 0xF027},
+    {"BadPadding", CommandFault::BadPadding, false, 0xF02F},
+    {"WrongCipherLength", CommandFault::WrongCipherLength, false, 0xF028},
+    {"InvalidCompressedBlock", CommandFault::InvalidCompressed, false, 0xF02C},
+    {"PlainInvalidCompressedBlock", CommandFault::InvalidCompressed, true, 0xF02C},
+    {"BodyShorterThanItsLength", CommandFault::ShortBody, true, 0xF005},
+    {"PlainAnswerToEncrypted", CommandFault::None, true, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, MessageAnswerFaults, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
