@@ -268,7 +268,7 @@ uint32_t RegistryCreateInterface(uint32_t* handleOut, const char* id, uint8_t is
     return Registry()->CreateInterface(handleOut, id, isDefault, settings, save, load);
 }
 
-uint32_t RegistryRemoveInterface(uint32_t handle) {
+uint32_t RegistryRemoveInterface(uint32_t handle, CVovInterface* expected) {
     if (!IsHandleForm(handle)) {
         VOV_TRACE(nullptr, FUNCTION, "InvalidHandle in RemoveInterface Function. hInt velue : 0x%08X",
                   handle);
@@ -278,6 +278,7 @@ uint32_t RegistryRemoveInterface(uint32_t handle) {
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
     uint32_t slot = HandleToSlot(handle);
+    if (expected && SlotRecord(r, handle) != expected) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
     if (slot < r->capacity && r->slots[slot]) {
         r->slots[slot]->connection->Close();
         --r->count;
@@ -291,18 +292,20 @@ uint32_t RegistryRemoveInterface(uint32_t handle) {
     return r->SaveConfiguration();
 }
 
-bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out) {
+bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out,
+                                 CVovInterface* expected) {
     if (!IsHandleForm(handle)) return false;
     CVovInterfaceRegistry* r = Registry();
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
     CVovInterface* rec = SlotRecord(r, handle);
-    if (!rec) return false;
+    if (!rec || (expected && rec != expected)) return false;
     *out = rec->settings;
     return true;
 }
 
-uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DATA* settings) {
+uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DATA* settings,
+                                     CVovInterface* expected) {
     if (!IsHandleForm(handle)) {
         VOV_TRACE(nullptr, FUNCTION,
                   "InvalidHandle in SetInterfaceXmlData Function. hInt velue : 0x%08X", handle);
@@ -316,7 +319,7 @@ uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DAT
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
     CVovInterface* rec = SlotRecord(r, handle);
-    if (!rec) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    if (!rec || (expected && rec != expected)) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
     memcpy(reinterpret_cast<uint8_t*>(&rec->settings) + 4,
            reinterpret_cast<const uint8_t*>(settings) + 4, sizeof(ST_INTERFACE_XML_DATA) - 4);
     rec->settings.StructSize = 0;
@@ -324,7 +327,7 @@ uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DAT
     return r->SaveConfiguration();
 }
 
-uint32_t RegistrySetInterfaceDefault(uint32_t handle) {
+uint32_t RegistrySetInterfaceDefault(uint32_t handle, CVovInterface* expected) {
     if (!IsHandleForm(handle)) {
         VOV_TRACE(nullptr, FUNCTION,
                   "InvalidHandle in SetInterfaceDefault Function. hInt velue : 0x%08X", handle);
@@ -334,7 +337,7 @@ uint32_t RegistrySetInterfaceDefault(uint32_t handle) {
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
     CVovInterface* rec = SlotRecord(r, handle);
-    if (!rec) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    if (!rec || (expected && rec != expected)) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
     uint8_t had = rec->isDefault;
     CVovInterface* previous = ClearDefaults(r, rec);
     rec->isDefault = 1;
@@ -457,10 +460,21 @@ uint32_t Exit(CVovInterface* intf, const char* name, uint32_t code) {
     return code;
 }
 
-// Prologue by ID: the handle of that ID (0 when none) through the prologue.
-CVovInterface* PrologueById(const char* id, const char* name, uint32_t* code) {
-    uint32_t h = RegistryGetInterfaceHandle(id);
-    return RunHandlePrologue(h, name, code, kSourceFile, __LINE__);
+// By ID: the handle of that ID (0 when none) goes through the prologue.
+uint32_t ById(const char* id) { return RegistryGetInterfaceHandle(id); }
+
+// Prologue, entry line (with or without the handle), then the operation,
+// which writes the exit line.
+template <typename Op>
+uint32_t WithInterface(uint32_t hInt, const char* name, bool showHandle, Op op) {
+    uint32_t rc;
+    CVovInterface* intf = RunHandlePrologue(hInt, name, &rc, kSourceFile, __LINE__);
+    if (!intf) return rc;
+    if (showHandle)
+        EntryWithHandle(intf, name, hInt);
+    else
+        EntryPlain(intf, name);
+    return op(intf, name);
 }
 
 CVovInterface* PrologueByHandle(uint32_t hInt, const char* name, uint32_t* code) {
@@ -476,11 +490,14 @@ uint32_t GetXmlData(CVovInterface* intf, const char* name, ST_INTERFACE_XML_DATA
     if (rc) return Exit(nullptr, name, rc);
     ST_INTERFACE_XML_DATA* w = arg.As<ST_INTERFACE_XML_DATA>();
     ST_INTERFACE_XML_DATA cur;
-    if (RegistryGetInterfaceXmlData(intf->handle, &cur))
+    uint32_t result = DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    if (RegistryGetInterfaceXmlData(intf->handle, &cur, intf)) {
         memcpy(reinterpret_cast<uint8_t*>(w) + 4, reinterpret_cast<uint8_t*>(&cur) + 4,
                sizeof cur - 4);
+        result = 0;
+    }
     arg.Finish();
-    return Exit(intf, name, 0);
+    return Exit(intf, name, result);
 }
 
 uint32_t UpdateXmlData(CVovInterface* intf, const char* name, ST_INTERFACE_XML_DATA* settings) {
@@ -488,7 +505,7 @@ uint32_t UpdateXmlData(CVovInterface* intf, const char* name, ST_INTERFACE_XML_D
     StructArg arg(settings, 34, 1, kSourceFile);
     uint32_t rc = arg.Begin();
     if (rc) return Exit(nullptr, name, rc);
-    rc = RegistrySetInterfaceXmlData(intf->handle, arg.As<ST_INTERFACE_XML_DATA>());
+    rc = RegistrySetInterfaceXmlData(intf->handle, arg.As<ST_INTERFACE_XML_DATA>(), intf);
     arg.Finish();
     return Exit(intf, name, rc);
 }
@@ -544,80 +561,48 @@ ZEPLINK_API uint32_t FP3_GetInterfaceHandleByID(uint32_t* hInt, const char* id) 
 }
 
 ZEPLINK_API uint32_t FP3_RemoveInterfaceByID(const char* id) {
-    static const char name[] = "FP3_RemoveInterfaceByID";
-    uint32_t rc;
-    CVovInterface* intf = PrologueById(id, name, &rc);
-    if (!intf) return rc;
-    EntryWithHandle(intf, name, intf->handle);
-    rc = RegistryRemoveInterface(intf->handle);
-    return Exit(intf, name, rc);
+    return WithInterface(ById(id), "FP3_RemoveInterfaceByID", true, [](CVovInterface* i, const char* n) {
+        return Exit(i, n, RegistryRemoveInterface(i->handle, i));
+    });
 }
 
 ZEPLINK_API uint32_t FP3_RemoveInterfaceByHandle(uint32_t hInt) {
-    static const char name[] = "FP3_RemoveInterfaceByHandle";
-    uint32_t rc;
-    CVovInterface* intf = PrologueByHandle(hInt, name, &rc);
-    if (!intf) return rc;
-    EntryWithHandle(intf, name, hInt);
-    rc = RegistryRemoveInterface(intf->handle);
-    return Exit(intf, name, rc);
+    return WithInterface(hInt, "FP3_RemoveInterfaceByHandle", true, [](CVovInterface* i, const char* n) {
+        return Exit(i, n, RegistryRemoveInterface(i->handle, i));
+    });
 }
 
 ZEPLINK_API uint32_t FP3_GetInterfaceXmlDataByID(const char* id, ST_INTERFACE_XML_DATA* settings) {
-    static const char name[] = "FP3_GetInterfaceXmlDataByID";
-    uint32_t rc;
-    CVovInterface* intf = PrologueById(id, name, &rc);
-    if (!intf) return rc;
-    EntryPlain(intf, name);
-    return GetXmlData(intf, name, settings);
+    return WithInterface(ById(id), "FP3_GetInterfaceXmlDataByID", false,
+                         [settings](CVovInterface* i, const char* n) { return GetXmlData(i, n, settings); });
 }
 
 ZEPLINK_API uint32_t FP3_GetInterfaceXmlDataByHandle(uint32_t hInt, ST_INTERFACE_XML_DATA* settings) {
-    static const char name[] = "FP3_GetInterfaceXmlDataByHandle";
-    uint32_t rc;
-    CVovInterface* intf = PrologueByHandle(hInt, name, &rc);
-    if (!intf) return rc;
-    EntryWithHandle(intf, name, hInt);
-    return GetXmlData(intf, name, settings);
+    return WithInterface(hInt, "FP3_GetInterfaceXmlDataByHandle", true,
+                         [settings](CVovInterface* i, const char* n) { return GetXmlData(i, n, settings); });
 }
 
 ZEPLINK_API uint32_t FP3_UpdateInterfaceXmlDataByID(const char* id, ST_INTERFACE_XML_DATA* settings) {
-    static const char name[] = "FP3_UpdateInterfaceXmlDataByID";
-    uint32_t rc;
-    CVovInterface* intf = PrologueById(id, name, &rc);
-    if (!intf) return rc;
-    EntryPlain(intf, name);
-    return UpdateXmlData(intf, name, settings);
+    return WithInterface(ById(id), "FP3_UpdateInterfaceXmlDataByID", false,
+                         [settings](CVovInterface* i, const char* n) { return UpdateXmlData(i, n, settings); });
 }
 
 ZEPLINK_API uint32_t FP3_UpdateInterfaceXmlDataByHandle(uint32_t hInt,
                                                         ST_INTERFACE_XML_DATA* settings) {
-    static const char name[] = "FP3_UpdateInterfaceXmlDataByHandle";
-    uint32_t rc;
-    CVovInterface* intf = PrologueByHandle(hInt, name, &rc);
-    if (!intf) return rc;
-    EntryWithHandle(intf, name, hInt);
-    return UpdateXmlData(intf, name, settings);
+    return WithInterface(hInt, "FP3_UpdateInterfaceXmlDataByHandle", true,
+                         [settings](CVovInterface* i, const char* n) { return UpdateXmlData(i, n, settings); });
 }
 
 ZEPLINK_API uint32_t FP3_SetDefaultInterfaceByID(const char* id) {
-    static const char name[] = "FP3_SetDefaultInterfaceByID";
-    uint32_t rc;
-    CVovInterface* intf = PrologueById(id, name, &rc);
-    if (!intf) return rc;
-    EntryWithHandle(intf, name, intf->handle);
-    rc = RegistrySetInterfaceDefault(intf->handle);
-    return Exit(intf, name, rc);
+    return WithInterface(ById(id), "FP3_SetDefaultInterfaceByID", true, [](CVovInterface* i, const char* n) {
+        return Exit(i, n, RegistrySetInterfaceDefault(i->handle, i));
+    });
 }
 
 ZEPLINK_API uint32_t FP3_SetInterfaceDefaultByHandle(uint32_t hInt) {
-    static const char name[] = "FP3_SetInterfaceDefaultByHandle";
-    uint32_t rc;
-    CVovInterface* intf = PrologueByHandle(hInt, name, &rc);
-    if (!intf) return rc;
-    EntryWithHandle(intf, name, hInt);
-    rc = RegistrySetInterfaceDefault(intf->handle);
-    return Exit(intf, name, rc);
+    return WithInterface(hInt, "FP3_SetInterfaceDefaultByHandle", true, [](CVovInterface* i, const char* n) {
+        return Exit(i, n, RegistrySetInterfaceDefault(i->handle, i));
+    });
 }
 
 ZEPLINK_API uint32_t FP3_GetGlobalXmlData(ST_GLOBAL_XML_DATA* settings) {

@@ -110,10 +110,14 @@ void GetInterfaceEcrSerial(CVovInterface* intf, char out[13]);
 // Registry operations (each under the registry lock, loading first).
 uint32_t RegistryCreateInterface(uint32_t* handleOut, const char* id, uint8_t isDefault,
                                  const ST_INTERFACE_XML_DATA* settings, uint8_t save, uint8_t load);
-uint32_t RegistryRemoveInterface(uint32_t handle);
-bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out);
-uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DATA* settings);
-uint32_t RegistrySetInterfaceDefault(uint32_t handle);
+// With expected given, the operation acts only when the slot still holds that
+// record (another thread may have removed it and reused the slot): else 0xF034.
+uint32_t RegistryRemoveInterface(uint32_t handle, CVovInterface* expected = nullptr);
+bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out,
+                                 CVovInterface* expected = nullptr);
+uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DATA* settings,
+                                     CVovInterface* expected = nullptr);
+uint32_t RegistrySetInterfaceDefault(uint32_t handle, CVovInterface* expected = nullptr);
 uint32_t RegistryGetInterfaceHandle(const char* id);
 uint32_t RegistryGetInterfaceHandleList(uint32_t* list, uint32_t max);
 uint32_t RegistryGetDefaultInterfaceHandle();

@@ -324,3 +324,23 @@ TEST(StructConversion, ZeroCountReadsNoStamp) {
     StructArg taxRates(&bogus, 17, 1);
     EXPECT_EQ(0xF02Au, taxRates.Begin());
 }
+
+// A record found before its removal never reaches the interface that took
+// its slot afterwards.
+TEST(Registry, StaleRecordDoesNotActOnTheSlotsNewInterface) {
+    Fixture f;
+    uint32_t h = f.Create("OLD");
+    CVovInterface* old = GetInterfaceByHandle(h);
+    ASSERT_EQ(0u, RegistryRemoveInterface(h));
+    ASSERT_EQ(h, f.Create("NEW", 0));
+    ST_INTERFACE_XML_DATA s = f.s;
+    s.Port = 1;
+    EXPECT_EQ(0xF034u, RegistrySetInterfaceXmlData(h, &s, old));
+    EXPECT_EQ(0xF034u, RegistrySetInterfaceDefault(h, old));
+    EXPECT_EQ(0xF034u, RegistryRemoveInterface(h, old));
+    ST_INTERFACE_XML_DATA got;
+    EXPECT_FALSE(RegistryGetInterfaceXmlData(h, &got, old));
+    ASSERT_TRUE(RegistryGetInterfaceXmlData(h, &got, GetInterfaceByHandle(h)));
+    EXPECT_EQ(7500u, got.Port);
+    EXPECT_EQ(0, GetInterfaceByHandle(h)->isDefault);
+}
