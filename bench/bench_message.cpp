@@ -22,21 +22,9 @@
 #include "Functions.h"
 #include "SimEcr.h"
 #include "ZepLink.h"
+#include "../tests/support/QuietConfig.h"
 
 namespace {
-
-// A configuration with every log switch off, so that the log files do not
-// dominate what is measured.
-const char kQuietConfig[] =
-    "<?xml version=\"1.0\" encoding=\"iso-8859-9\" ?>\r\n<ZEP>\r\n\t<DLL>\r\n"
-    "\t\t<IsCheckStructVersion>FALSE</IsCheckStructVersion>\r\n\t\t<LogPath></LogPath>\r\n"
-    "\t\t<LogFileSize>5000000</LogFileSize>\r\n\t</DLL>\r\n\t<LOG>\r\n"
-    "\t\t<LogPrintToFileOpen>FALSE</LogPrintToFileOpen>\r\n\t\t<LogGeneralOpen>FALSE</LogGeneralOpen>\r\n"
-    "\t\t<LogFunctionOpen>FALSE</LogFunctionOpen>\r\n\t\t<LogSecurityOpen>FALSE</LogSecurityOpen>\r\n"
-    "\t\t<LogCommOpen>FALSE</LogCommOpen>\r\n\t\t<LogExtDevOpen>FALSE</LogExtDevOpen>\r\n"
-    "\t\t<LogJsonOpen>FALSE</LogJsonOpen>\r\n\t\t<LogJsonDataOpen>FALSE</LogJsonDataOpen>\r\n"
-    "\t\t<LogZad3TagsOpen>FALSE</LogZad3TagsOpen>\r\n\t\t<LogThreadOpen>FALSE</LogThreadOpen>\r\n"
-    "\t</LOG>\r\n</ZEP>\r\n";
 
 struct World {
     std::string dir;
@@ -46,14 +34,8 @@ struct World {
     bool ok = false;
 
     World() {
-        char tmpl[] = "/tmp/bench_message.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        FILE* f = fopen((dir + "/ZEP.XML").c_str(), "wb");
-        if (!f) return;
-        fputs(kQuietConfig, f);
-        fclose(f);
-        SetXmlFilePath(dir.c_str());
+        dir = zeptest::UseQuietConfiguration("/tmp/bench_message.XXXXXX");
+        if (dir.empty()) return;
         ecr.reset(new simecr::SimEcr(simecr::EcrKey::Rsa));
         plain.reset(new simecr::SimEcrLink(*ecr, simecr::Line::Tcp, "PLAIN"));
         paired.reset(new simecr::SimEcrLink(*ecr, simecr::Line::Tcp, "PAIRED"));

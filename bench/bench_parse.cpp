@@ -14,6 +14,7 @@
 #include "ZepFuntions.h"
 #include "ZepLink.h"
 #include "ZepLinkNames.h"
+#include "../tests/support/QuietConfig.h"
 
 namespace {
 
@@ -120,25 +121,12 @@ struct Receipt {
     }
 };
 
-// A configuration with every log switch off, in a scratch directory, so
-// that the export's trace lines cost their switch test only.
+// Logging off, so that the export's trace lines cost their switch test only.
 void QuietConfiguration() {
     static bool done = false;
     if (done) return;
     done = true;
-    char dir[] = "/tmp/zep-bench-parse-XXXXXX";
-    if (!mkdtemp(dir)) return;
-    std::string path = std::string(dir) + "/ZEP.XML";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return;
-    fputs("<?xml version=\"1.0\" encoding=\"iso-8859-9\" ?>\r\n<ZEP>\r\n\t<DLL>\r\n"
-          "\t\t<IsCheckStructVersion>TRUE</IsCheckStructVersion>\r\n\t</DLL>\r\n\t<LOG>\r\n", f);
-    const char* keys[] = {"LogPrintToFileOpen", "LogGeneralOpen", "LogFunctionOpen", "LogCommOpen",
-                          "LogExtDevOpen", "LogJsonOpen"};
-    for (const char* k : keys) fprintf(f, "\t\t<%s>FALSE</%s>\r\n", k, k);
-    fputs("\t</LOG>\r\n</ZEP>\r\n", f);
-    fclose(f);
-    SetXmlFilePath(dir);
+    zeptest::UseQuietConfiguration("/tmp/zep-bench-parse-XXXXXX", true);
 }
 
 template <bool kExport>

@@ -6,19 +6,27 @@
 // the longest read), byte 1 = capacity selector, then the line.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include "VovLink.h"
 #include "ZepLinkSettings.h"
+#include "../tests/support/QuietConfig.h"
+
+namespace {
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The trace lines of the receiver load the configuration: keep its file
-    // out of the working directory.
-    static char dir[] = "/tmp/zep-fuzz-frame-XXXXXX";
-    if (mkdtemp(dir)) SetXmlFilePath(dir);
+    // The receiver's trace lines load the configuration: keep its file out of
+    // the working directory, and the log off.
+    zeptest::UseQuietConfiguration("/tmp/zep-fuzz-frame-XXXXXX");
     return 0;
 }
 

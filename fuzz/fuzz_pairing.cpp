@@ -3,6 +3,7 @@
 // reader must stay within the bytes given and leave the record's texts
 // terminated.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "VovPairing.h"
 #include "VovSession.h"
 #include "ZepLink.h"
+#include "../tests/support/QuietConfig.h"
 
 namespace {
 
@@ -24,8 +26,7 @@ bool Terminated(const char* field, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Keep the configuration file and the log out of the working directory.
-    char tmpl[] = "/tmp/fuzz_pairing.XXXXXX";
-    if (char* dir = mkdtemp(tmpl)) SetXmlFilePath(dir);
+    zeptest::UseQuietConfiguration("/tmp/fuzz_pairing.XXXXXX");
     return 0;
 }
 

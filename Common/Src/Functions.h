@@ -50,5 +50,6 @@ uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max);
 // Sends one command and checks its answer. buf holds *len request bytes and
 // must have room for kMessageBufferSize bytes: on 0 it holds the answer body
 // and *len its length; *replyType is set once an answer was received.
+// Null arguments or a negative *len give 0xF002.
 int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
                   uint32_t* replyType, int32_t timeout);

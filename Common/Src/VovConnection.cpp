@@ -249,6 +249,11 @@ bool CVovConnection::IsOpen() const {
     return !closing_ && (socket_ >= 0 || serial_ >= 0);
 }
 
+bool CVovConnection::Closing() const {
+    std::lock_guard<std::mutex> hold(fdLock_);
+    return closing_;
+}
+
 bool CVovConnection::IsSocketOpen() const {
     std::lock_guard<std::mutex> hold(fdLock_);
     return !closing_ && socket_ >= 0;
@@ -644,12 +649,16 @@ int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t
     for (;;) {
         ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
         if (r > 0) return static_cast<int32_t>(r);
-        if (r == 0) {
+        if (r == 0 && !Closing()) {
             VOV_TRACE(owner_, COMM, "Socket has been terminated...");
             return -1;
         }
+        if (r == 0) {
+            code = kWsaNotConnected;   // our own shutdown by a Close from another thread
+            break;
+        }
         if (errno != EAGAIN && errno != EINTR) {
-            code = WinsockCode(errno);
+            code = Closing() ? kWsaNotConnected : WinsockCode(errno);
             break;
         }
         uint32_t elapsed = ElapsedSince(start);

@@ -42,7 +42,8 @@ public:
     // Bytes read (0 when nothing came), or -1; *socketError (may be null)
     // gets the Winsock code of a failed TCP read. Serial: returns when n bytes
     // came, after timeout ms in all, or at a gap of the read interval after the
-    // first byte. TCP: returns what one read brings, waiting at least 3000 ms.
+    // first byte (a timeout of 0 takes what is already there). TCP: returns
+    // what one read brings, waiting at least 3000 ms.
     // traceData false leaves the "Reading :" dump to the caller.
     int32_t Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int32_t* socketError = nullptr,
                     bool traceData = true);
@@ -82,6 +83,7 @@ private:
     // Takes the open descriptor for one operation; -1 when closed or closing.
     int Acquire(bool* isSocket, int* wakeFd);
     void Release();
+    bool Closing() const;
     void Publish(int fd, bool isSocket);
     // Moves the descriptors out (under the lock) and closes them.
     void CloseDescriptors(int sock, int serial, int wake);

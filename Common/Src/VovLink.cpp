@@ -363,13 +363,20 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     // The frame as it came, for one masked dump at the end.
     uint8_t raw[kLinkFrameRoom];
     uint32_t rawLen = 0;
+    // The frame must also fit the line buffer above.
+    if (capacity > int32_t(kLinkMaxData)) capacity = int32_t(kLinkMaxData);
     CVovFrameParser parser(iface, data, capacity, tcp);
-    uint32_t budget = timeout;
     uint32_t result;
     for (;;) {
+        // What is left of the caller's time-out since the start.
+        uint32_t sinceStart = ElapsedSince(start);
+        uint32_t budget = sinceStart >= timeout ? 0 : timeout - sinceStart;
         uint32_t want = parser.WantBytes();
         if (want > sizeof raw - rawLen) want = sizeof raw - rawLen;
-        uint32_t readTimeout = parser.Received() == 0 ? budget : s.InterCharacterTimeOut;
+        // An inter-character time-out of 0 sets no limit between bytes.
+        uint32_t readTimeout = parser.Received() == 0 || s.InterCharacterTimeOut == 0
+                                   ? budget
+                                   : s.InterCharacterTimeOut;
         if (!c->IsOpen()) {
             // Closed under us (the interface was removed): nothing can come.
             VOV_TRACE(iface, COMM, "Not Connected!!!");
@@ -411,7 +418,6 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
                 result = parser.Received() > 0 ? DLL_RETCODE_INTERCHAR_TIMEOUT : DLL_RETCODE_TIMEOUT;
                 break;
             }
-            budget = timeout - elapsed;
             continue;
         }
         uint32_t r = parser.Feed(raw + rawLen, static_cast<uint32_t>(got));

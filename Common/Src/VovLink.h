@@ -88,10 +88,13 @@ enum class LinkView : uint8_t {
     Message,       // serial number, type, length, body
     Body,          // a TLV list
 };
-// Copies n bytes to out with the values of secret tags replaced by '*'.
-// Encrypted bodies are shown as they are; compressed plain bodies and plain
-// bodies that do not parse are masked whole. Bytes that are not a frame of
-// the given view (control bytes, noise) are copied unchanged.
+// Copies n bytes to out with the values of secret tags (IsSecretTag and the
+// password dialog's values) replaced by '*', walking the groups as the TLV
+// dump does; a value cut by the end of the bytes is masked as far as it goes.
+// Encrypted bodies are shown as they are (ciphertext); compressed plain
+// bodies, bytes behind a message's declared body and groups nested deeper
+// than ten levels are masked whole. Bytes that are no frame of the given view
+// (control bytes, noise) are copied unchanged.
 void MaskLinkBytes(LinkView view, const uint8_t* bytes, size_t n, uint8_t* out);
 // A COMM hex dump of the bytes, masked as above.
 void TraceLinkBytes(CVovInterface* iface, const char* srcFile, int srcLine, const char* title,

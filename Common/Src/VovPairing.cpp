@@ -28,6 +28,7 @@ constexpr uint32_t kRetLength = 0xF005;
 constexpr uint32_t kRetVersionTooOld = 0xF026;
 constexpr uint32_t kRetPosData = 0xF002;
 
+const char kDashes[] = "---------------------------------------------------------------------------------";
 constexpr uint8_t kTypeRequest = 3;    // StructTypeCode of ST_PAIRING_REQUEST
 constexpr uint8_t kTypeResponse = 4;   // StructTypeCode of ST_PAIRING_RESPONSE
 
@@ -580,14 +581,11 @@ uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST* request, ST
         return kRetPosData;
     }
 
-    StructArg req(request, kTypeRequest, 1);
-    StructArg res(response, kTypeResponse, 1);
-    VOV_TRACE(iface, FUNCTION, ">>> ItemCount:%d", 1);
+    // Each writes its ">>> ItemCount" and "<<< ItemCount" lines.
+    StructArg req(request, kTypeRequest, 1, kSourceFile);
+    StructArg res(response, kTypeResponse, 1, kSourceFile);
     rc = req.Begin();
-    if (rc == 0) {
-        VOV_TRACE(iface, FUNCTION, ">>> ItemCount:%d", 1);
-        rc = res.Begin();
-    }
+    if (rc == 0) rc = res.Begin();
     if (rc != 0) {
         req.Finish();
         res.Finish();
@@ -626,10 +624,8 @@ uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST* request, ST
     }
 
     VOV_TRACE(iface, GENERAL, "FP3_VOD_StartPairingInit Return Code : %d", (int)rc);
-    VOV_TRACE(iface, GENERAL, "---------------------------------------------------------------------------------");
-    VOV_TRACE(iface, FUNCTION, "<<< ItemCount:%d", 1);
+    VOV_TRACE(iface, GENERAL, "%s", kDashes);
     req.Finish();
-    VOV_TRACE(iface, FUNCTION, "<<< ItemCount:%d", 1);
     res.Finish();
     TraceExit(iface, kSourceFile, __LINE__, kName, rc);
     return rc;

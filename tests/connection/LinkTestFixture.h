@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "SimTransport.h"
 #include "TestSupport.h"
@@ -118,6 +119,17 @@ public:
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+// The simulator sees the library's last bytes a moment after they are sent.
+template <typename Condition>
+bool Eventually(Condition condition, int ms = 2000) {
+    Stopwatch watch;
+    while (!condition()) {
+        if (watch.Ms() > ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 inline std::string Serial(CVovInterface* it) {
     return std::string(it->session->GetEcrSerial(), strnlen(it->session->GetEcrSerial(), 12));

@@ -86,7 +86,7 @@ TEST_F(Concurrency, TwoInterfacesRunSideBySide) {
 
 // The exchange waits for an answer that never comes; the removal closes the
 // connection from another thread without the interface lock.
-void RemoveDuringExchange(LinkTest* t, CVovInterface* it, uint32_t handle) {
+void RemoveDuringExchange(CVovInterface* it, uint32_t handle) {
     uint32_t r = 1;
     std::thread ex([&] { r = Exchange(it, kEchoReq, EchoBody(), nullptr, 10000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -95,7 +95,6 @@ void RemoveDuringExchange(LinkTest* t, CVovInterface* it, uint32_t handle) {
     // A time-out would have given 0xF003 after ten seconds.
     EXPECT_EQ(DLL_RETCODE_PORT_NOT_OPEN, r);
     EXPECT_FALSE(it->connection->IsOpen());
-    (void)t;
 }
 
 TEST_F(Concurrency, RemovalEndsATcpExchangeInProgress) {
@@ -108,11 +107,12 @@ TEST_F(Concurrency, RemovalEndsATcpExchangeInProgress) {
     sim.SetHandler(EchoHandler());
     uint32_t h = 0;
     CVovInterface* it = Create("TCP1", TcpSettings(sim.Port()), &h);
-    RemoveDuringExchange(this, it, h);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<simecr::Span> c = sim.Connections();
-    ASSERT_EQ(1u, c.size());
-    EXPECT_FALSE(c[0].open);   // the socket really was closed
+    RemoveDuringExchange(it, h);
+    // The socket really was closed.
+    EXPECT_TRUE(Eventually([&] {
+        std::vector<simecr::Span> c = sim.Connections();
+        return c.size() == 1 && !c[0].open;
+    }));
 }
 
 TEST_F(Concurrency, RemovalEndsASerialExchangeInProgress) {
@@ -125,7 +125,7 @@ TEST_F(Concurrency, RemovalEndsASerialExchangeInProgress) {
     sim.SetHandler(EchoHandler());
     uint32_t h = 0;
     CVovInterface* it = Create("PTY1", SerialSettings(sim.SlavePath()), &h);
-    RemoveDuringExchange(this, it, h);
+    RemoveDuringExchange(it, h);
 }
 
 }  // namespace

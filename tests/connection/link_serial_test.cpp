@@ -25,10 +25,17 @@ protected:
         s.RetryCounter = retries;
         return Create("PTY1", s);
     }
-    // The simulator reads the library's last byte a moment after it is sent.
+    // The simulator reads the library's last byte a moment after it is sent:
+    // the counts once they have stayed the same for 100 ms.
     simecr::Stats SettledStats() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        return sim_.GetStats();
+        simecr::Stats last = sim_.GetStats();
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            simecr::Stats now = sim_.GetStats();
+            if (memcmp(&now, &last, sizeof now) == 0) break;
+            last = now;
+        }
+        return last;
     }
     simecr::SimSerialTransport sim_;
 };
@@ -156,6 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"JustOverWithinTheTimeOut", 130, 10000, 0},
                       PaceCase{"JustOverPastTheTimeOut", 130, 1000, DLL_RETCODE_INTERCHAR_TIMEOUT}),
     [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SerialLink, AFrameIsStxLengthDataLrcEtx) {
+    CVovInterface* it = Make();
+    CVovAutoLock hold(&it->lock);
+    ASSERT_EQ(0u, CheckConnection(it));
+    const uint8_t data[] = {0x10, 0x20, 0x30, 0x40, 0x55};
+    ASSERT_EQ(0u, SendFrame(it, data, 5));
+    const Bytes wire = {0x02, 0x00, 0x05, 0x10, 0x20, 0x30, 0x40, 0x55, 0x15, 0x03};
+    EXPECT_TRUE(Eventually([&] { return sim_.Received() == wire; }));
+    it->connection->Close();
+}
 
 TEST_F(SerialLink, NoReplyTypeIsAcknowledgedAndNoAnswerIsRead) {
     sim_.SetHandler([](const Bytes&) { return Bytes(); });

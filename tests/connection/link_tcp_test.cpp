@@ -53,10 +53,21 @@ TEST_F(TcpLink, GoodExchangeReturnsTheAnswerAndKeepsItsSerialAndVersion) {
     EXPECT_FALSE(it_->connection->IsOpen());
 }
 
+TEST_F(TcpLink, AFrameIsLengthDataLrc) {
+    CVovAutoLock hold(&it_->lock);
+    ASSERT_EQ(0u, CheckConnection(it_));
+    const uint8_t data[] = {0x10, 0x20, 0x30, 0x40, 0x55};
+    ASSERT_EQ(0u, SendFrame(it_, data, 5));
+    const Bytes wire = {0x00, 0x05, 0x10, 0x20, 0x30, 0x40, 0x55, 0x15};
+    EXPECT_TRUE(Eventually([&] { return sim_.Received() == wire; }));
+    it_->connection->Close();
+}
+
 struct FaultCase {
     const char* name;
     AnswerFault fault;
     uint32_t code;
+    long long minMs;   // a TCP read waits at least 3000 ms, also for 1000
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -65,7 +76,9 @@ class TcpAnswerFault : public TcpLink, public ::testing::WithParamInterface<Faul
 
 TEST_P(TcpAnswerFault, GivesItsCodeAfterOneAttempt) {
     Faults(GetParam().fault);
+    Stopwatch watch;
     EXPECT_EQ(GetParam().code, Exchange(it_, kEchoReq, EchoBody(), nullptr, 1000));
+    EXPECT_GE(watch.Ms(), GetParam().minMs);
     simecr::Stats st = sim_.GetStats();
     EXPECT_EQ(1, st.frames);        // TCP has no second attempt
     EXPECT_EQ(1, st.connections);
@@ -73,13 +86,13 @@ TEST_P(TcpAnswerFault, GivesItsCodeAfterOneAttempt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TcpAnswerFault,
-    ::testing::Values(FaultCase{"Busy", AnswerFault::Busy, DLL_RETCODE_RECV_BUSY},
-                      FaultCase{"BadLrc", AnswerFault::BadLrc, DLL_RETCODE_ERROR_CRC},
-                      FaultCase{"CutMidData", AnswerFault::CutMidData, DLL_RETCODE_INTERCHAR_TIMEOUT},
-                      FaultCase{"Silence", AnswerFault::Silence, DLL_RETCODE_TIMEOUT},
+    ::testing::Values(FaultCase{"Busy", AnswerFault::Busy, DLL_RETCODE_RECV_BUSY, 0},
+                      FaultCase{"BadLrc", AnswerFault::BadLrc, DLL_RETCODE_ERROR_CRC, 0},
+                      FaultCase{"CutMidData", AnswerFault::CutMidData, DLL_RETCODE_INTERCHAR_TIMEOUT, 3000},
+                      FaultCase{"Silence", AnswerFault::Silence, DLL_RETCODE_TIMEOUT, 3000},
                       FaultCase{"LengthPastData", AnswerFault::LengthPastData,
-                                DLL_RETCODE_INTERCHAR_TIMEOUT},
-                      FaultCase{"LengthOverMax", AnswerFault::LengthOverMax, DLL_RETCODE_LENGHT_ERR}),
+                                DLL_RETCODE_INTERCHAR_TIMEOUT, 3000},
+                      FaultCase{"LengthOverMax", AnswerFault::LengthOverMax, DLL_RETCODE_LENGHT_ERR, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 // An answer of 0x11xx bytes: its first byte is the BUSY value.
@@ -135,7 +148,7 @@ TEST_F(TcpLink, NoReplyTypeIsSentAndNoAnswerIsRead) {
     Bytes answer{1};
     EXPECT_EQ(0u, Exchange(it_, kNoReply, EchoBody(), &answer, 5000));
     EXPECT_TRUE(answer.empty());
-    EXPECT_EQ(1, sim_.GetStats().frames);
+    EXPECT_TRUE(Eventually([&] { return sim_.GetStats().frames == 1; }));
 }
 
 TEST_F(TcpLink, AnAnswerLargerThanTheCallersBufferIsAnOverflow) {

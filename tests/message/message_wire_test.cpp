@@ -4,10 +4,13 @@
 // (error code, process-order number, padding, lengths, compressed blocks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Functions.h"
 #include "SimEcr.h"
@@ -175,6 +178,8 @@ TEST_F(MessageWire, VodCommonFuncWithTheNoReplyTypeReadsNothing) {
                              static_cast<uint32_t>(out.size()), &outLen, 1000),
               0u);
     EXPECT_EQ(outLen, 0u);
+    // Nothing is awaited: the ECR may see the frame only after the call returned.
+    for (int i = 0; i < 200 && ecr->RequestCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ecr->RequestCount(), 1u);
     EXPECT_EQ(ecr->LastRequest().type, 0xFF8E90u);
     // Null output pointers are refused, not followed.
@@ -210,6 +215,25 @@ TEST_F(MessageWire, AnAnswerWithoutNumberPassesOnlyForNumberZero) {
     ecr->SetCommandFault(CommandFault::NoCounter);
     EXPECT_EQ(Send(0xFF8A89, Command(3)), 0);        // number 0 sent
     EXPECT_EQ(Send(0xFF8A89, Command(3)), 0xF027);   // number 1 sent
+}
+
+TEST_F(MessageWire, CommandsOfSeveralThreadsOnOneInterfaceTakeTurns) {
+    Start(Line::Tcp, 0, true);
+    std::vector<std::thread> threads;
+    std::vector<int32_t> results(4 * 5, -1);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) results[t * 5 + i] = Send(t % 2 ? 0xFF8B89 : 0xFF8A89, Command(30 + t));
+        });
+    for (std::thread& th : threads) th.join();
+    for (int32_t r : results) EXPECT_EQ(r, 0);
+    // One exchange at a time, numbers in sequence (the ECR checks them).
+    std::vector<simecr::Span> spans = link->Transport().Exchanges();
+    ASSERT_EQ(spans.size(), results.size() + 4);   // the pairing packages too
+    std::sort(spans.begin(), spans.end(),
+              [](const simecr::Span& a, const simecr::Span& b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < spans.size(); ++i) EXPECT_GE(spans[i].begin, spans[i - 1].end) << i;
+    ExpectNoViolations();
 }
 
 struct AnswerCase {

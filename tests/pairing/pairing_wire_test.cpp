@@ -179,8 +179,10 @@ TEST_F(PairingPackages, CarryTheCallersDataAndTheEcrsAnswersInTheirPlaces) {
     ST_PAIRING_REQUEST rq = SimEcrLink::DefaultRequest();
     memcpy(rq.szExternalDeviceBrand, "0123456789ABCDEF", 16);   // full width, unterminated
     memset(rq.szExternalDeviceModel, 0, 16);                      // empty
+    rq.StructSize = sizeof rq;                                    // the current layout's stamp
     ST_PAIRING_RESPONSE rs;
     memset(&rs, 0, sizeof rs);
+    rs.StructSize = sizeof rs;
     ASSERT_EQ(FP3_VOD_StartPairingInit(link->Handle(), &rq, &rs), 0u);
     EXPECT_EQ(ecr->DeviceBrand(), "0123456789ABCDEF");
     EXPECT_EQ(ecr->DeviceModel(), "");
@@ -206,6 +208,16 @@ TEST_F(PairingPackages, CarryTheCallersDataAndTheEcrsAnswersInTheirPlaces) {
     ASSERT_NE(FindTlv(initDf6f, 0xDFEF0B), nullptr);
     EXPECT_EQ(FindTlv(initDf6f, 0xDFEF0B)->value, Str(std::string(stamp).substr(0, 10)));
     EXPECT_TRUE(ecr->Violations().empty()) << ecr->Violations().front();
+}
+
+TEST_F(PairingPackages, ARecordStampThatNamesNoLayoutSendsNothing) {
+    Start(EcrKey::Rsa, Line::Tcp);
+    ST_PAIRING_REQUEST rq = SimEcrLink::DefaultRequest();
+    rq.StructSize = 77;
+    ST_PAIRING_RESPONSE rs;
+    memset(&rs, 0, sizeof rs);
+    EXPECT_EQ(FP3_VOD_StartPairingInit(link->Handle(), &rq, &rs), 0xF02Au);
+    EXPECT_EQ(ecr->RequestCount(), 0u);
 }
 
 TEST_F(PairingPackages, AFailedPairingUnpairsAnInterfaceThatWasPaired) {

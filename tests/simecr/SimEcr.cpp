@@ -292,20 +292,17 @@ struct SimEcr::Crypto {
         if (mbedtls_pk_get_type(&key) == MBEDTLS_PK_ECKEY || mbedtls_pk_get_type(&key) == MBEDTLS_PK_ECDSA) {
             mbedtls_ecp_keypair* ec = mbedtls_pk_ec(key);
             size_t half = (ec->grp.pbits + 7) / 8;
-            for (int attempt = 0; attempt < 64; ++attempt) {
-                mbedtls_mpi r, s;
-                mbedtls_mpi_init(&r); mbedtls_mpi_init(&s);
-                Bytes sig(2 * half, 0);
-                int rc = mbedtls_ecdsa_sign(&ec->grp, &r, &s, &ec->d, hash, sizeof hash, Rng, this);
-                if (!rc) rc = mbedtls_mpi_write_binary(&r, sig.data(), half);
-                if (!rc) rc = mbedtls_mpi_write_binary(&s, sig.data() + half, half);
-                mbedtls_mpi_free(&r); mbedtls_mpi_free(&s);
-                if (rc) throw std::runtime_error("simecr: ecdsa");
-                // The reader drops trailing zero bytes of the value: a
-                // signature ending in 0x00 would not survive the trip.
-                if (sig.back() != 0) return sig;
-            }
-            throw std::runtime_error("simecr: ecdsa retries");
+            // r and s at the curve's full width: the library takes the
+            // signature at exactly twice that length, zeros at the end too.
+            mbedtls_mpi r, s;
+            mbedtls_mpi_init(&r); mbedtls_mpi_init(&s);
+            Bytes sig(2 * half, 0);
+            int rc = mbedtls_ecdsa_sign(&ec->grp, &r, &s, &ec->d, hash, sizeof hash, Rng, this);
+            if (!rc) rc = mbedtls_mpi_write_binary(&r, sig.data(), half);
+            if (!rc) rc = mbedtls_mpi_write_binary(&s, sig.data() + half, half);
+            mbedtls_mpi_free(&r); mbedtls_mpi_free(&s);
+            if (rc) throw std::runtime_error("simecr: ecdsa");
+            return sig;
         }
         Bytes sig(MBEDTLS_MPI_MAX_SIZE, 0);
         size_t len = 0;

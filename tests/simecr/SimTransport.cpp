@@ -121,6 +121,11 @@ std::vector<Bytes> SimTransport::Requests() const {
     return requests_;
 }
 
+Bytes SimTransport::Received() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return received_;
+}
+
 std::vector<Span> SimTransport::Exchanges() const {
     std::lock_guard<std::mutex> hold(lock_);
     return exchanges_;
@@ -279,6 +284,10 @@ void SimTransport::OnFrame(Channel& ch, const Bytes& frame) {
 }
 
 void SimTransport::OnBytes(Channel& ch, const uint8_t* p, size_t n) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        received_.insert(received_.end(), p, p + n);
+    }
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = p[i];
         switch (ch.rx) {

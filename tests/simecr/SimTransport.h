@@ -88,6 +88,8 @@ public:
     void SetFaults(const FaultPlan& plan);
     Stats GetStats() const;
     std::vector<Bytes> Requests() const;
+    // Every byte that came from the library, in order (all connections).
+    Bytes Received() const;
     std::vector<Span> Exchanges() const;
     std::vector<Span> Connections() const;
     // Ends the thread and closes everything; also done by the destructor.
@@ -113,6 +115,7 @@ protected:
     FaultPlan plan_;
     Stats stats_;
     std::vector<Bytes> requests_;
+    Bytes received_;
     std::vector<Span> exchanges_;
     std::vector<Span> connections_;
 
