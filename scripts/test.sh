@@ -7,18 +7,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ZEP_BUILD_ROOT:-$ROOT/build}
 JOBS=$(nproc 2>/dev/null || echo 4)
 
-PKGS="cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libmbedtls-dev openssl"
-if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  missing=""
-  for p in $PKGS; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
-  done
-  if [ -n "$missing" ]; then
-    echo "installing:$missing"
-    apt-get update -qq || true
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
-  fi
-fi
+. "$ROOT/scripts/ensure_packages.sh"
 
 COMMON=(-DZEP_PROTOCOL_DATA_DIR="$ROOT/data/standin")
 

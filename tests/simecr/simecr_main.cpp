@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "SimEcr.h"
+#include "SimReceipt.h"
 #include "SimTransport.h"
 
 namespace {
@@ -87,16 +88,17 @@ int main(int argc, char** argv) {
     }
     if (tcp == pty) return Usage();
 
-    std::unique_ptr<simecr::SimEcr> ecr;
+    // The receipt model answers the ticket commands as well as the pairing.
+    std::unique_ptr<simecr::SimReceiptEcr> ecr;
     try {
-        ecr.reset(new simecr::SimEcr(ec ? simecr::EcrKey::Ec : simecr::EcrKey::Rsa, data));
+        ecr.reset(new simecr::SimReceiptEcr(ec ? simecr::EcrKey::Ec : simecr::EcrKey::Rsa, data));
     } catch (const std::exception& e) {
         fprintf(stderr, "zep_simecr: %s\n", e.what());
         return 1;
     }
     ecr->SetZepVersion(static_cast<uint16_t>(zep));
     ecr->SetCapabilityWord(static_cast<uint32_t>(capability));
-    simecr::RequestHandler handler = [&ecr](const simecr::Bytes& request) { return ecr->HandleOrEmpty(request); };
+    simecr::RequestHandler handler = ecr->Handler();
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -1,0 +1,764 @@
+// Receipt commands of the fiscal-printer mode: transaction lifecycle, item
+// sale and void, batches and ticket read-back, the steps without parameters
+// and the payment, each as rows and group fills over the command frame.
+#include <cstdio>
+#include <cstring>
+
+#include "FiscalFrame.h"
+#include "Functions.h"
+#include "VovInterface.h"
+#include "VovTrace.h"
+#include "VovUtil.h"
+#include "ZepFuntions.h"
+#include "ZepLinkNames.h"
+#include "ZepLinkTicket.h"
+
+static const char kSourceFile[] = "Common/Src/FiscalPrinter";
+
+using namespace fiscal;
+
+namespace {
+
+// ---- Tags of these commands --------------------------------------------------
+
+constexpr uint32_t kTagUniqueId = 0xDFEDE4;         // VOD_FISCALPRINTER_MODE_UNIQUE_ID
+constexpr uint32_t kTagUniqueIdSign = 0xDFEDEA;     // VOD_FISCALPRINTER_MODE_UNIQUE_ID_SIGN
+constexpr uint32_t kTagUserData = 0xDFEDE9;         // VOD_FISCALPRINTER_MODE_USER_DATA
+constexpr uint32_t kTagBackground = 0xDFEDEB;       // VOD_FISCALPRINTER_MODE_BACK_GROUND_PROCESS
+constexpr uint32_t kTagHashGroup = 0xDF51;          // VOD_TAG_HASH_INFO_GRUBU
+constexpr uint32_t kTagHashExpire = 0xDFEFC7;       // VOD_EXT_DEVICE_HASH_EXPIRE_DATE
+constexpr uint32_t kTagEkuNo = 0xDFED08;
+constexpr uint32_t kTagZNo = 0xDFED06;
+constexpr uint32_t kTagFisNo = 0xDFED07;
+constexpr uint32_t kTagItemGroup = 0xDFED5C;        // VOD_EXT_DEVICE_FIS_ITEM_GROUP_V1
+constexpr uint32_t kTagItemIndex = 0xDFED42;        // VOD_EXT_DEVICE_FIS_ITEM_INDEX
+
+constexpr uint32_t kEchoRequestType = 0xFF8A64;     // ZAD3_EXT_DEVICE_ECHO_REQ
+constexpr uint16_t kEchoSize = sizeof(ST_ECHO);
+constexpr uint32_t kEchoDefaultVersion = 3;
+
+// Length of an optional caller buffer: its low 16 bits, 0 without a buffer.
+uint16_t DataLength(const void* p, int32_t len) {
+    return p ? static_cast<uint16_t>(len) : 0;
+}
+
+// ---- Builders ------------------------------------------------------------------
+
+enum BuilderRow {
+    kBStatus, kBStart, kBClose, kBItem, kBVoidItem, kBPretotal, kBDisplaySummary, kBVoidAll,
+    kBTotals, kBBeforeMF, kBPrintMF, kBPayment, kBCurrentHandle, kBMatrahsiz,
+};
+
+const BuilderSpec kBuilders[] = {
+    {"prepare_GetTicket", 0, kGroupScratch, false},
+    {"prepare_Start", 1, kGroupScratch, false},
+    {"prepare_Close", 7, kGroupScratch, false},
+    {"prepare_ItemSale", 3, kGroupScratch, false},
+    {"prepare_VoidItem", 17, kGroupScratch, false},
+    {"prepare_Pretotal", 10, kGroupScratch, false},
+    {"prepare_DisplayPaymentSummary", 11, kGroupScratch, false},
+    {"prepare_VoidAll", 15, kGroupScratch, false},
+    {"prepare_PrintTotalsAndPayments", 20, kGroupScratch, false},
+    {"prepare_PrintBeforeMF", 21, kGroupScratch, false},
+    {"prepare_PrintMF", 22, kGroupScratch, false},
+    {"prepare_Payment", 5, kSmallScratch, false},
+    {"prepare_GetCurrentHandle", 48, kGroupScratch, false},
+    {"prepare_Matrahsiz", 3, kGroupScratch, false},
+};
+
+struct StartArgs {
+    uint8_t isBackground;
+    const uint8_t* uniqueId;
+    uint16_t uniqueIdLen;
+    const uint8_t* sign;
+    uint16_t signLen;
+    const uint8_t* userData;
+    uint16_t userDataLen;
+};
+
+void FillStart(GroupWriter& w, const void* args, void*, uint32_t) {
+    const StartArgs& a = *static_cast<const StartArgs*>(args);
+    w.Raw(kTagUniqueId, a.uniqueId, a.uniqueIdLen);
+    w.Raw(kTagUniqueIdSign, a.sign, a.signLen);
+    w.Raw(kTagUserData, a.userData, a.userDataLen);
+    w.U8(kTagBackground, a.isBackground);
+}
+
+void FillItem(GroupWriter& w, const void*, void* record, uint32_t) {
+    ST_ITEM& it = *static_cast<ST_ITEM*>(record);
+    uint8_t g[40] = {};
+    g[0] = it.type;
+    g[1] = it.subType;
+    g[2] = it.deptIndex;
+    g[3] = it.unitType;
+    memcpy(g + 4, &it.amount, 4);
+    memcpy(g + 20, &it.currency, 2);
+    memcpy(g + 24, &it.count, 4);
+    g[28] = it.countPrecition;
+    g[29] = it.pluPriceIndex;
+    memcpy(g + 36, &it.flag, 4);
+    w.Raw(kTagItemGroup, g, sizeof g);
+    if (it.promotion.type != 0) {
+        w.U8(0xDFEE90, it.promotion.type);                 // VOD_TAG_PROMOTIN_TYPE
+        w.U32(0xDFEE91, it.promotion.amount);              // VOD_TAG_PROMOTIN_AMOUNT
+        w.Field(0xDFEE92, it.promotion.ticketMsg, sizeof it.promotion.ticketMsg, 32);
+    }
+    if (it.OnlineInvoiceItemExceptionCode != 0) w.U16(0xDFEDAA, it.OnlineInvoiceItemExceptionCode);
+    if (it.name[0]) {
+        it.name[32] = 0;
+        w.Field(0xDFED4C, it.name, sizeof it.name, 32);     // VOD_EXT_DEVICE_FIS_ITEM_ADI
+    }
+    if (it.barcode[0]) {
+        it.barcode[32] = 0;
+        w.Field(0xDFED56, it.barcode, sizeof it.barcode, 32);
+    }
+    if (it.firm[0]) w.Field(0xDFEDA0, it.firm, sizeof it.firm, 25);
+    if (it.invoiceNo[0]) w.Field(0xDFED1F, it.invoiceNo, sizeof it.invoiceNo, 25);
+    if (it.tckno[0]) w.Field(0xDFEDF0, it.tckno, sizeof it.tckno, 12);
+    if (it.subscriberId[0]) w.Field(0xDFEDA1, it.subscriberId, sizeof it.subscriberId, 25);
+    if (it.szDate[0]) {
+        uint8_t bcd[3];
+        HexTextToPacked(bcd, it.szDate, 6);
+        uint32_t t = BcdDateToTime(bcd);
+        if (t != 0) w.U32(0xDFED1D, t);                    // VOD_EXT_DEVICE_TAG_FATURA_DATE
+    }
+}
+
+struct VoidItemArgs {
+    uint16_t index;
+    uint64_t quantity;
+    uint8_t precision;
+};
+
+void FillVoidItem(GroupWriter& w, const void* args, void*, uint32_t) {
+    const VoidItemArgs& a = *static_cast<const VoidItemArgs*>(args);
+    w.U16(kTagItemIndex, a.index);
+    w.Bcd(0xDFED43, a.quantity, 6);      // VOD_EXT_DEVICE_FIS_ITEM_URUN_MIKTAR
+    w.Bcd(0xDFED44, a.precision, 1);     // VOD_EXT_DEVICE_FIS_ITEM_URUN_PRECISION
+}
+
+struct StatusArgs {
+    uint16_t items;
+    uint16_t payments;
+    uint32_t lines;
+};
+
+void FillStatus(GroupWriter& w, const void* args, void*, uint32_t) {
+    const StatusArgs& a = *static_cast<const StatusArgs*>(args);
+    w.U16(0xDFED40, a.items);            // VOD_EXT_DEVICE_FIS_ITEM_SAYISI
+    w.U16(0xDFED60, a.payments);         // VOD_EXT_DEVICE_ODEME_SAYISI
+    w.U32(0xDFEDE2, a.lines);            // VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES
+}
+
+// Transaction type and subtype bytes by payment subtype.
+struct PaymentKind {
+    uint32_t subtype;
+    uint8_t type;
+    uint8_t sub;
+};
+const PaymentKind kPaymentKinds[] = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {9, 4, 0}};
+
+void FillPayment(GroupWriter& w, const void*, void* record, uint32_t) {
+    const ST_PAYMENT_REQUEST& p = *static_cast<const ST_PAYMENT_REQUEST*>(record);
+    w.U64(0xDFED63, p.typeOfPayment);
+    w.U32(0xDFED71, p.subtypeOfPayment);
+    w.U16(0xDFED79, p.numberOfinstallments);
+    w.U16(0xDFED65, p.bankBkmId);
+    w.U32(0xDFED62, p.payAmount);
+    w.U16(0xDFED67, p.payAmountCurrencyCode);
+    w.Field(0xDFED64, p.paymentName, sizeof p.paymentName, 23);
+    w.Field(0xDFED64, p.paymentInfo, sizeof p.paymentInfo, 23);
+    w.U32(0xDFED7E, p.payAmountBonus);
+    w.Field(0xDFEFE0, p.BankPaymentUniqueId, sizeof p.BankPaymentUniqueId, 16);
+    w.U8(0xDFED8D, p.AllowedInput);
+    if (p.LoyaltyServiceId != 0) {
+        w.U16(0xDFEED2, p.LoyaltyServiceId);
+        if (p.LoyaltyCustomerId[0]) w.Field(0xDFEED4, p.LoyaltyCustomerId, sizeof p.LoyaltyCustomerId, 31);
+    }
+    w.U32Reversed(0xDFED8A, p.transactionFlag);
+    uint8_t type = 0, sub = 0xFF;
+    for (const PaymentKind& k : kPaymentKinds)
+        if (k.subtype == p.subtypeOfPayment) type = k.type, sub = k.sub;
+    w.U8(0xDFED8B, type);
+    w.U8(0xDFED8C, sub);
+    if (p.rawDataLen != 0) w.Raw(0xDFED83, p.rawData, p.rawDataLen < sizeof p.rawData ? p.rawDataLen : sizeof p.rawData);
+}
+
+int32_t BuildStep(BuilderRow row, uint8_t* buf, int32_t maxSize) {
+    return RunBuilder(kBuilders[row], buf, maxSize, nullptr, nullptr);
+}
+
+// ---- Request and export rows ---------------------------------------------------
+
+const RequestSpec kStartReq = {"FP3_Start_Sub", "FP3_prepare_Start", kNoHandleTlv | kClearHandle, 0};
+const RequestSpec kCurrentHandleReq = {"FP3_GetCurrentHandle_Sub", "FP3_GetCurrentHandle_Sub",
+                                       kNoHandleTlv | kClearHandle, 0};
+const RequestSpec kCloseReq = {"FP3_Close_Sub", "FP3_Close_Sub", 0, 0};
+const RequestSpec kItemSaleReq = {"FP3_ItemSale_Sub", "FP3_ItemSale_Sub", 0, 0};
+const RequestSpec kMatrahsizReq = {"FP3_Matrahsiz_Sub", "FP3_Matrahsiz_Sub", 0, 0};
+const RequestSpec kVoidItemReq = {"FP3_VoidItem_Sub", "FP3_VoidItem_Sub", 0, 0};
+const RequestSpec kPaymentReq = {"FP3_Payment_Sub", "FP3_Payment_Sub", 0, 0};
+const RequestSpec kStatusReq = {"FP3_GetTicket_Sub", "FP3_GetTicket_Sub", 0, 0};
+const RequestSpec kBatchReq = {"FP3_MultipleCommand_Sub", "FP3_MultipleCommand_Sub",
+                               kHandleTlvWhenSet | kParserResultOnly, 0};
+
+// The handle and unique id of the first reply group.
+const AnswerField kHandleFields[] = {
+    {kTagHandle, 0, AnswerForm::Raw, 0, true},
+    {kTagUniqueId, 1, AnswerForm::Raw, 0, true},
+};
+const AnswerReads kStartReads = {kHandleFields, 2, AnswerScope::FirstGroup, ReadWhen::SuccessOrAlreadyDone};
+const AnswerReads kCurrentHandleReads = {kHandleFields, 2, AnswerScope::FirstGroup, ReadWhen::Success};
+
+// The closed receipt's counters, each when present.
+const AnswerField kCloseFields[] = {
+    {kTagEkuNo, 0, AnswerForm::Raw, 0, false},
+    {kTagZNo, 1, AnswerForm::Raw, 0, false},
+    {kTagFisNo, 2, AnswerForm::Raw, 0, false},
+};
+const AnswerReads kCloseReads = {kCloseFields, 3, AnswerScope::FirstGroup, ReadWhen::Exchanged};
+
+// Plain exports of a transaction: entry line with the handle, plain exit.
+constexpr ExportSpec TrxExport(const char* name, ExportCheck check = nullptr) {
+    return ExportSpec{name, true, false, false, check};
+}
+
+// A single-command request function over the frame, on its own copy of hTrx.
+uint32_t SingleCommand(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestSpec& spec, BuildFn build,
+                       const void* args, ST_TICKET* ticket, int32_t timeout) {
+    Request r;
+    r.spec = &spec;
+    r.build = build;
+    r.args = args;
+    r.ticket = ticket;
+    uint64_t h = hTrx;
+    return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
+}
+
+// ---- Steps without parameters ----------------------------------------------------
+
+struct StepRow {
+    ExportSpec exp;
+    RequestSpec req;
+    BuilderRow builder;
+    bool ticket;
+};
+
+enum StepId { kPretotal, kVoidAll, kTotals, kBeforeMF, kPrintMF, kDisplaySummary };
+
+const StepRow kSteps[] = {
+    {TrxExport("FP3_Pretotal"), {"FP3_Pretotal_Sub", "FP3_Pretotal_Sub", 0, 0}, kBPretotal, true},
+    {TrxExport("FP3_VoidAll"), {"FP3_VoidAll_Sub", "FP3_VoidAll_Sub", 0, 0}, kBVoidAll, true},
+    {TrxExport("FP3_PrintTotalsAndPayments"),
+     {"FP3_PrintTotalsAndPayments_Sub", "FP3_PrintTotalsAndPayments_Sub", 0, 0}, kBTotals, false},
+    {TrxExport("FP3_PrintBeforeMF"), {"FP3_PrintBeforeMF_Sub", "FP3_PrintBeforeMF_Sub", 0, 0}, kBBeforeMF, false},
+    {TrxExport("FP3_PrintMF"), {"FP3_PrintMF_Sub", "FP3_PrintMF_Sub", 0, 0}, kBPrintMF, false},
+    {TrxExport("FP3_DisplayPaymentSummary"),
+     {"FP3_DisplayPaymentSummary_Sub", "FP3_DisplayPaymentSummary_Sub", 0, 0}, kBDisplaySummary, false},
+};
+
+uint32_t RunStep(StepId id, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
+    const StepRow& row = kSteps[id];
+    auto body = [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+        BuilderRow b = row.builder;
+        return SingleCommand(itf, hTrx, buf, row.req,
+                             [](uint8_t* out, int32_t max, const void* a) {
+                                 return BuildStep(*static_cast<const BuilderRow*>(a), out, max);
+                             },
+                             &b, row.ticket ? static_cast<ST_TICKET*>(recs[0]) : nullptr, timeout);
+    };
+    if (row.ticket)
+        return RunExportWith(row.exp, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}}, body);
+    return RunExportWith(row.exp, hInt, timeout, &hTrx, {}, body);
+}
+
+// ---- Start ---------------------------------------------------------------------
+
+// The hash expiry date of the answer's top-level hash group, as digits.
+uint32_t ReadHashExpiry(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
+    char* out = static_cast<char*>(ctx);
+    out[0] = 0;
+    uint8_t group[128];
+    uint16_t gl = zepSearchTLV(kTagHashGroup, 1, answer, len, group, sizeof group);
+    if (gl == 0) return result;
+    if (gl > sizeof group) gl = sizeof group;
+    uint8_t bcd[16];
+    uint16_t n = zepSearchTLV(kTagHashExpire, 1, group, gl, bcd, sizeof bcd);
+    if (n > sizeof bcd) n = sizeof bcd;
+    BcdToDigits(out, bcd, static_cast<uint16_t>(2 * n));
+    out[2 * n] = 0;
+    return result;
+}
+
+uint32_t StartExport(const char* name, bool exitWithHandle, uint32_t hInt, uint64_t* phTrx, uint8_t isBackground,
+                     uint8_t* uniqueId, int32_t uniqueIdLen, uint8_t* sign, int32_t signLen, uint8_t* userData,
+                     int32_t userDataLen, char* hashExpireDate, int32_t timeout) {
+    const ExportSpec spec = {name, false, exitWithHandle, false, nullptr};
+    if (!phTrx || !uniqueId) return RefuseExport(spec, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
+    StartArgs args = {isBackground, uniqueId, DataLength(uniqueId, uniqueIdLen), sign, DataLength(sign, signLen),
+                      userData, DataLength(userData, userDataLen)};
+    return RunExportWith(spec, hInt, timeout, phTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+        const AnswerSlot slots[] = {{phTrx, 8}, {uniqueId, 24}};
+        Request r;
+        r.spec = &kStartReq;
+        r.build = [](uint8_t* out, int32_t max, const void* a) {
+            const StartArgs& s = *static_cast<const StartArgs*>(a);
+            return FP3_prepare_Start(out, max, s.isBackground, s.uniqueId, s.uniqueIdLen, s.sign, s.signLen,
+                                     s.userData, s.userDataLen);
+        };
+        r.args = &args;
+        r.reads = &kStartReads;
+        r.slots = slots;
+        if (hashExpireDate) {
+            r.hook = ReadHashExpiry;
+            r.hookCtx = hashExpireDate;
+        }
+        return RunRequest(itf, phTrx, buf, kWorkBufferSize, r, timeout);
+    });
+}
+
+// ---- Echo ----------------------------------------------------------------------
+
+uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* echo, int32_t timeout) {
+    if (GetZepVersion(itf) == 0) SetZepVersion(itf, kEchoDefaultVersion);
+    uint8_t version[2];
+    IntToBcd(GetZepVersion(itf), version, 2);
+    uint32_t len = 0;
+    len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), 0xDFEF04, &echo->status, 4);
+    if (len < bufMax) len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), 0xDFEF0E, echo->kvc, 8);
+    if (len < bufMax)
+        len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), 0xDFEF13, version, sizeof version);
+    if (len >= bufMax) {
+        VOV_TRACE(itf, FUNCTION, "FP3_Echo_Sub: Memory Overflow: BufLen:%d, BufMaxSize:%d", static_cast<int>(len),
+                  static_cast<int>(bufMax));
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+    }
+    int32_t n = static_cast<int32_t>(len);
+    uint32_t replyType = 0;
+    int32_t rc = SendToOkc(itf, kEchoRequestType, buf, &n, &replyType, timeout);
+    memset(echo, 0, sizeof *echo);
+    echo->size = kEchoSize;
+    if (rc != 0) return static_cast<uint32_t>(rc);
+    const uint16_t alen = static_cast<uint16_t>(n);
+
+    uint8_t date[3] = {}, time[3] = {};
+    const AnswerSlot clock[] = {{date, 3}, {time, 3}};
+    const AnswerField clockFields[] = {
+        {0xDF8209, 0, AnswerForm::Raw, 0, true},   // VOD_LOCALDATE
+        {0xDF820A, 1, AnswerForm::Raw, 0, true},   // VOD_LOCALTIME
+    };
+    uint32_t result = ReadFields(clockFields, 2, clock, buf, alen);
+    if (result != 0) return result;
+    VovDateTime dt;
+    BcdToDateTime(&dt, date, time);
+    echo->date.year = dt.year;
+    echo->date.month = dt.month;
+    echo->date.day = dt.day;
+    echo->time.hour = dt.hour;
+    echo->time.minute = dt.minute;
+    echo->time.second = dt.second;
+
+    const AnswerSlot slots[] = {
+        {&echo->retcode, 4},          {&echo->status, 4},          {echo->kvc, 8},
+        {echo->szEcrVersion, 16},     {echo->szEcrNewVersion, 16}, {&echo->mtuSize, 2},
+        {&echo->ecrMode, 1},          {&echo->activeCashier.index, 2}, {echo->activeCashier.name, 25},
+        {&echo->activeCashier.flags, 4}, {&echo->EkuNo, 2},        {&echo->ZNo, 2},
+        {&echo->FisNo, 2},            {&echo->Handle, 8},          {echo->UniqueID, 24},
+    };
+    const AnswerField required[] = {
+        {0xDFEF06, 0, AnswerForm::Bcd32, 4, true},   // VOD_TAG_HATA_KODU
+        {0xDFEF04, 1, AnswerForm::Raw, 0, true},     // VOD_TAG_STATUS
+        {0xDFEF0E, 2, AnswerForm::Raw, 0, true},     // VOD_TAG_ANAHTAR_KONTROL
+    };
+    result = ReadFields(required, 3, slots, buf, alen);
+    if (result != 0) return result;
+    const AnswerField versions[] = {
+        {0xDFEF0B, 3, AnswerForm::Raw, 0, false},    // VOD_TAG_SURUCU_VERSIYON
+        {0xDFEF14, 4, AnswerForm::Raw, 0, false},    // VOD_TAG_SURUCU_VERSIYON_YENI
+    };
+    const AnswerField oldOnly[] = {{0xDFEF0B, 3, AnswerForm::Raw, 0, true}};
+    const AnswerField newOnly[] = {{0xDFEF14, 4, AnswerForm::Raw, 0, true}};
+    ReadFields(versions, 2, slots, buf, alen);
+    if (ReadFields(oldOnly, 1, slots, buf, alen) != 0 && ReadFields(newOnly, 1, slots, buf, alen) != 0)
+        return APP_ERR_MISSING_PARAMETER;
+    const AnswerField optional[] = {
+        {0xDFEF10, 5, AnswerForm::Raw, 0, false},    // VOD_MTU_SIZE
+        {0xDFEFA3, 6, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_ECR_MODE
+        {0xDFED39, 7, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_KASIYER_INDEX
+        {0xDFED3A, 8, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_KASIYER_ADI
+        {0xDFED3C, 9, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_KASIYER_FLAGS
+        {kTagEkuNo, 10, AnswerForm::Raw, 0, false},
+        {kTagZNo, 11, AnswerForm::Raw, 0, false},
+        {kTagFisNo, 12, AnswerForm::Raw, 0, false},
+        {kTagHandle, 13, AnswerForm::Raw, 0, false},
+        {kTagUniqueId, 14, AnswerForm::Raw, 0, false},
+    };
+    return ReadFields(optional, sizeof optional / sizeof optional[0], slots, buf, alen);
+}
+
+// ---- Ticket read-back ------------------------------------------------------------
+
+// More pages than the ticket has entries cannot be needed.
+constexpr int kMaxTicketRounds =
+    ZEPLINK_TICKET_MAX_ITEMS + ZEPLINK_TICKET_MAX_PAYMENTS + ZEPLINK_TICKET_MAX_PRINTER_LINES + 1;
+
+uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, ST_TICKET* t,
+                      int32_t timeout) {
+    uint64_t h = hTrx;
+    for (int round = 0; round < kMaxTicketRounds; ++round) {
+        StatusArgs args = {t->numberOfItemsInThis, t->numberOfPaymentsInThis,
+                           static_cast<uint32_t>(t->numberOfPrinterLinesInThis)};
+        const int64_t held = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
+                             t->numberOfPrinterLinesInThis;
+        Request r;
+        r.spec = &kStatusReq;
+        r.build = [](uint8_t* out, int32_t max, const void* a) {
+            const StatusArgs& s = *static_cast<const StatusArgs*>(a);
+            return prepare_GetTicket(out, max, s.items, s.payments, s.lines);
+        };
+        r.args = &args;
+        r.ticket = t;
+        uint32_t result = RunRequest(itf, &h, buf, bufMax, r, timeout);
+        if (result != 0) return result;
+        const uint32_t flags = t->OptionFlags;
+        if (flags == 0) return 0;
+        const bool moreItems = (flags & 0x04) && t->totalNumberOfItems > t->numberOfItemsInThis;
+        const bool morePayments = (flags & 0x02) && t->totalNumberOfPayments > t->numberOfPaymentsInThis;
+        const bool moreLines = (flags & 0x01) && t->totalNumberOfPrinterLines > t->numberOfPrinterLinesInThis;
+        if (!moreItems && !morePayments && !moreLines) return 0;
+        // What the record cannot hold can never arrive.
+        if ((moreItems && t->totalNumberOfItems > ZEPLINK_TICKET_MAX_ITEMS) ||
+            (morePayments && t->totalNumberOfPayments > ZEPLINK_TICKET_MAX_PAYMENTS) ||
+            (moreLines && t->totalNumberOfPrinterLines > ZEPLINK_TICKET_MAX_PRINTER_LINES)) {
+            VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: totals beyond the ticket (items:%d payments:%d lines:%d)",
+                      t->totalNumberOfItems, t->totalNumberOfPayments, t->totalNumberOfPrinterLines);
+            return DLL_RETCODE_ECR_VALUE_ERROR;
+        }
+        const int64_t now = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
+                            t->numberOfPrinterLinesInThis;
+        if (now <= held) {
+            VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: page without entries (round %d)", round + 1);
+            return DLL_RETCODE_ECR_VALUE_ERROR;
+        }
+    }
+    VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: more than %d pages", kMaxTicketRounds);
+    return DLL_RETCODE_ECR_VALUE_ERROR;
+}
+
+// ---- Batch -----------------------------------------------------------------------
+
+struct BatchArgs {
+    const uint8_t* commands;
+    uint16_t length;
+};
+
+// Copies the caller's groups when they fit; their length either way, so
+// that the overflow line shows the size the request would have.
+int32_t CopyCommands(uint8_t* out, int32_t max, const void* a) {
+    const BatchArgs& b = *static_cast<const BatchArgs*>(a);
+    if (b.length < max && b.length) memcpy(out, b.commands, b.length);
+    return b.length;
+}
+
+// ---- Payment ---------------------------------------------------------------------
+
+uint32_t CheckPaymentAmount(void* const* records) {
+    const ST_PAYMENT_REQUEST& p = *static_cast<const ST_PAYMENT_REQUEST*>(records[0]);
+    bool ok = p.subtypeOfPayment == 3 ? (p.payAmount == p.payAmountBonus && p.payAmountBonus != 0)
+                                      : p.payAmountBonus == 0;
+    return ok ? 0 : DLL_RETCODE_INVALID_AMOUNT;
+}
+
+struct MatrahsizArgs {
+    const char* text;
+    uint8_t subType;
+    uint32_t amount;
+};
+
+}  // namespace
+
+// ================================================================================
+// Builders
+
+int32_t FP3_prepare_Start(uint8_t* buf, int32_t MaxSize, uint8_t isBackground, const uint8_t* uniqueId,
+                          int32_t uniqueIdLen, const uint8_t* uniqueIdSign, int32_t uniqueIdSignLen,
+                          const uint8_t* userData, int32_t userDataLen) {
+    StartArgs a = {isBackground,
+                   uniqueId,
+                   DataLength(uniqueId, uniqueIdLen),
+                   uniqueIdSign,
+                   DataLength(uniqueIdSign, uniqueIdSignLen),
+                   userData,
+                   DataLength(userData, userDataLen)};
+    return RunBuilder(kBuilders[kBStart], buf, MaxSize, FillStart, &a);
+}
+
+int32_t FP3_prepare_GetCurrentHandle(uint8_t* buf, int32_t MaxSize) {
+    return BuildStep(kBCurrentHandle, buf, MaxSize);
+}
+
+int32_t prepare_Close(uint8_t* buf, int32_t MaxSize) {
+    return BuildStep(kBClose, buf, MaxSize);
+}
+
+int32_t prepare_ItemSale(uint8_t* buf, int32_t MaxSize, ST_ITEM* item) {
+    const BuilderRecord rec = {item, ZEPLINK_STRUCT_ITEM};
+    return RunBuilder(kBuilders[kBItem], buf, MaxSize, FillItem, nullptr, &rec);
+}
+
+int32_t prepare_Matrahsiz(uint8_t* buf, int32_t MaxSize, const char* text, uint8_t subType, uint32_t amount) {
+    const char* name = kBuilders[kBMatrahsiz].name;
+    TraceBuilderEntry(name, MaxSize);
+    ST_ITEM item;
+    memset(&item, 0, sizeof item);
+    item.size = sizeof item;
+    item.type = 9;
+    item.subType = subType;
+    item.amount = amount;
+    item.currency = 949;
+    item.count = 1;
+    if (text) CopyStringBounded(item.tckno, text, 12);
+    int32_t result = prepare_ItemSale(buf, MaxSize, &item);
+    return TraceBuilderExit(name, result, MaxSize, __LINE__);
+}
+
+int32_t prepare_VoidItem(uint8_t* buf, int32_t MaxSize, uint16_t itemIndex, uint64_t quantity, uint8_t precision) {
+    VoidItemArgs a = {itemIndex, quantity, precision};
+    return RunBuilder(kBuilders[kBVoidItem], buf, MaxSize, FillVoidItem, &a);
+}
+
+int32_t prepare_GetTicket(uint8_t* buf, int32_t MaxSize, uint16_t itemsHeld, uint16_t paymentsHeld,
+                          uint32_t linesHeld) {
+    StatusArgs a = {itemsHeld, paymentsHeld, linesHeld};
+    return RunBuilder(kBuilders[kBStatus], buf, MaxSize, FillStatus, &a);
+}
+
+int32_t prepare_Pretotal(uint8_t* buf, int32_t MaxSize) { return BuildStep(kBPretotal, buf, MaxSize); }
+int32_t prepare_VoidAll(uint8_t* buf, int32_t MaxSize) { return BuildStep(kBVoidAll, buf, MaxSize); }
+int32_t prepare_PrintTotalsAndPayments(uint8_t* buf, int32_t MaxSize) { return BuildStep(kBTotals, buf, MaxSize); }
+int32_t prepare_PrintBeforeMF(uint8_t* buf, int32_t MaxSize) { return BuildStep(kBBeforeMF, buf, MaxSize); }
+int32_t prepare_PrintMF(uint8_t* buf, int32_t MaxSize) { return BuildStep(kBPrintMF, buf, MaxSize); }
+int32_t prepare_DisplayPaymentSummary(uint8_t* buf, int32_t MaxSize) {
+    return BuildStep(kBDisplaySummary, buf, MaxSize);
+}
+
+int32_t prepare_Payment(uint8_t* buf, int32_t MaxSize, ST_PAYMENT_REQUEST* payment) {
+    const BuilderRecord rec = {payment, ZEPLINK_STRUCT_PAYMENT_REQUEST};
+    return RunBuilder(kBuilders[kBPayment], buf, MaxSize, FillPayment, nullptr, &rec);
+}
+
+// ================================================================================
+// Transaction lifecycle
+
+uint32_t FP3_Start(uint32_t hInt, uint64_t* phTrx, uint8_t isBackground, uint8_t* uniqueId, int32_t uniqueIdLen,
+                   uint8_t* uniqueIdSign, int32_t uniqueIdSignLen, uint8_t* userData, int32_t userDataLen,
+                   int32_t timeout) {
+    return StartExport("FP3_Start", false, hInt, phTrx, isBackground, uniqueId, uniqueIdLen, uniqueIdSign,
+                       uniqueIdSignLen, userData, userDataLen, nullptr, timeout);
+}
+
+uint32_t FP3_StartEx(uint32_t hInt, uint64_t* phTrx, uint8_t isBackground, uint8_t* uniqueId, int32_t uniqueIdLen,
+                     uint8_t* uniqueIdSign, int32_t uniqueIdSignLen, uint8_t* userData, int32_t userDataLen,
+                     char* hashExpireDate, int32_t timeout) {
+    return StartExport("FP3_StartEx", true, hInt, phTrx, isBackground, uniqueId, uniqueIdLen, uniqueIdSign,
+                       uniqueIdSignLen, userData, userDataLen, hashExpireDate, timeout);
+}
+
+uint32_t FP3_GetCurrentHandle(uint32_t hInt, uint64_t* phTrx, uint8_t* uniqueId, int32_t uniqueIdMax,
+                              int32_t timeout) {
+    const ExportSpec spec = {"FP3_GetCurrentHandle", false, true, false, nullptr};
+    if (!phTrx || (!uniqueId && uniqueIdMax > 0))
+        return RefuseExport(spec, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
+    const uint16_t room = uniqueIdMax <= 0 ? 0 : (uniqueIdMax < 24 ? static_cast<uint16_t>(uniqueIdMax) : 24);
+    return RunExportWith(spec, hInt, timeout, phTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+        const AnswerSlot slots[] = {{phTrx, 8}, {uniqueId, room}};
+        Request r;
+        r.spec = &kCurrentHandleReq;
+        r.build = [](uint8_t* out, int32_t max, const void*) { return FP3_prepare_GetCurrentHandle(out, max); };
+        r.reads = &kCurrentHandleReads;
+        r.slots = slots;
+        return RunRequest(itf, phTrx, buf, kWorkBufferSize, r, timeout);
+    });
+}
+
+uint32_t FP3_CloseEx(uint32_t hInt, uint64_t hTrx, ST_CLOSE* close, int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_Close");
+    auto body = [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+        ST_CLOSE* c = close ? static_cast<ST_CLOSE*>(recs[0]) : nullptr;
+        Request r;
+        r.spec = &kCloseReq;
+        r.build = [](uint8_t* out, int32_t max, const void*) { return prepare_Close(out, max); };
+        AnswerSlot slots[3] = {};
+        if (c) {
+            slots[0] = {&c->EkuNo, 2};
+            slots[1] = {&c->ZNo, 2};
+            slots[2] = {&c->FisNo, 2};
+            r.reads = &kCloseReads;
+            r.slots = slots;
+        }
+        uint64_t h = hTrx;
+        return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
+    };
+    return RunExportWith(spec, hInt, timeout, &hTrx, {{close, ZEPLINK_STRUCT_CLOSE, 1}}, body);
+}
+
+uint32_t FP3_Close(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_Close");
+    return RunExportWith(spec, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+        return SingleCommand(itf, hTrx, buf, kCloseReq,
+                             [](uint8_t* out, int32_t max, const void*) { return prepare_Close(out, max); },
+                             nullptr, nullptr, timeout);
+    });
+}
+
+uint32_t FP3_Echo(uint32_t hInt, ST_ECHO* echo, int32_t timeout) {
+    const ExportSpec spec = {"FP3_Echo", false, false, false, nullptr};
+    if (!echo) return RefuseExport(spec, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(spec, hInt, timeout, nullptr, {{echo, ZEPLINK_STRUCT_ECHO, 1}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             return EchoSub(itf, buf, kWorkBufferSize, static_cast<ST_ECHO*>(recs[0]), timeout);
+                         });
+}
+
+uint32_t GenerateUniqueID(char* out) {
+    VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", "Imp_GenerateUniqueID", 0);
+    uint32_t result = 0;
+    if (!out) {
+        result = DLL_RETCODE_POS_DATA_ERR;
+    } else {
+        VovDateTimeMs now;
+        GetLocalDateTimeMs(&now);
+        // Each field is kept to its width so the id is always 16 digits.
+        snprintf(out, 17, "%04u%02u%02u%02u%02u%02u%02u", now.year % 10000u, now.month % 100u, now.day % 100u,
+                 now.hour % 100u, now.minute % 100u, now.second % 100u, (now.millisecond / 10u) % 100u);
+    }
+    TraceExit(nullptr, kSourceFile, __LINE__, "VOD_GenerateUniqueID", result);
+    return result;
+}
+
+// ================================================================================
+// Item sale and item void
+
+uint32_t FP3_ItemSale(uint32_t hInt, uint64_t hTrx, ST_ITEM* item, ST_TICKET* ticket, int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_ItemSale");
+    if (!item) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(spec, hInt, timeout, &hTrx,
+                         {{item, ZEPLINK_STRUCT_ITEM, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             return SingleCommand(itf, hTrx, buf, kItemSaleReq,
+                                                  [](uint8_t* out, int32_t max, const void* a) {
+                                                      return prepare_ItemSale(
+                                                          out, max, static_cast<ST_ITEM*>(const_cast<void*>(a)));
+                                                  },
+                                                  recs[0], static_cast<ST_TICKET*>(recs[1]), timeout);
+                         });
+}
+
+uint32_t FP3_Matrahsiz(uint32_t hInt, uint64_t hTrx, const char* text, uint8_t subType, uint32_t amount,
+                       ST_TICKET* ticket, int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_Matrahsiz");
+    if (!text) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    MatrahsizArgs args = {text, subType, amount};
+    return RunExportWith(spec, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             return SingleCommand(itf, hTrx, buf, kMatrahsizReq,
+                                                  [](uint8_t* out, int32_t max, const void* a) {
+                                                      const MatrahsizArgs& m = *static_cast<const MatrahsizArgs*>(a);
+                                                      return prepare_Matrahsiz(out, max, m.text, m.subType, m.amount);
+                                                  },
+                                                  &args, static_cast<ST_TICKET*>(recs[0]), timeout);
+                         });
+}
+
+uint32_t FP3_VoidItem(uint32_t hInt, uint64_t hTrx, uint16_t itemIndex, uint64_t quantity, uint8_t precision,
+                      ST_TICKET* ticket, int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_VoidItem");
+    VoidItemArgs args = {itemIndex, quantity, precision};
+    return RunExportWith(spec, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             return SingleCommand(itf, hTrx, buf, kVoidItemReq,
+                                                  [](uint8_t* out, int32_t max, const void* a) {
+                                                      const VoidItemArgs& v = *static_cast<const VoidItemArgs*>(a);
+                                                      return prepare_VoidItem(out, max, v.index, v.quantity,
+                                                                              v.precision);
+                                                  },
+                                                  &args, static_cast<ST_TICKET*>(recs[0]), timeout);
+                         });
+}
+
+// ================================================================================
+// Batches and ticket read-back
+
+uint32_t FP3_MultipleCommand(uint32_t hInt, uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t* count,
+                             uint8_t* commands, uint16_t commandsLen, ST_TICKET* ticket, int32_t timeout) {
+    const ExportSpec spec = {"FP3_MultipleCommand", true, false, true, nullptr};
+    if (!phTrx || !results || !count || (!commands && commandsLen))
+        return RefuseExport(spec, hInt, timeout, phTrx, DLL_RETCODE_POS_DATA_ERR);
+    BatchArgs args = {commands, commandsLen};
+    return RunExportWith(spec, hInt, timeout, phTrx,
+                         {{ticket, ZEPLINK_STRUCT_TICKET, 1},
+                          {results, ZEPLINK_STRUCT_MULTIPLE_RETURN_CODE, ZEPLINK_MAX_RETURN_CODES}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             Request r;
+                             r.spec = &kBatchReq;
+                             r.build = CopyCommands;
+                             r.args = &args;
+                             r.ticket = static_cast<ST_TICKET*>(recs[0]);
+                             r.results = static_cast<ST_MULTIPLE_RETURN_CODE*>(recs[1]);
+                             r.resultCapacity = ZEPLINK_MAX_RETURN_CODES;
+                             r.count = count;
+                             return RunRequest(itf, phTrx, buf, kWorkBufferSize, r, timeout);
+                         });
+}
+
+uint32_t FP3_GetTicket(uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_GetTicket");
+    if (!ticket) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(spec, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             return GetTicketSub(itf, hTrx, buf, kWorkBufferSize, static_cast<ST_TICKET*>(recs[0]),
+                                                 timeout);
+                         });
+}
+
+// ================================================================================
+// Steps without parameters
+
+uint32_t FP3_Pretotal(uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
+    return RunStep(kPretotal, hInt, hTrx, ticket, timeout);
+}
+uint32_t FP3_VoidAll(uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
+    return RunStep(kVoidAll, hInt, hTrx, ticket, timeout);
+}
+uint32_t FP3_PrintTotalsAndPayments(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
+    return RunStep(kTotals, hInt, hTrx, nullptr, timeout);
+}
+uint32_t FP3_PrintBeforeMF(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
+    return RunStep(kBeforeMF, hInt, hTrx, nullptr, timeout);
+}
+uint32_t FP3_PrintMF(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
+    return RunStep(kPrintMF, hInt, hTrx, nullptr, timeout);
+}
+uint32_t FP3_DisplayPaymentSummary(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
+    return RunStep(kDisplaySummary, hInt, hTrx, nullptr, timeout);
+}
+
+// ================================================================================
+// Payment
+
+uint32_t FP3_Payment(uint32_t hInt, uint64_t hTrx, ST_PAYMENT_REQUEST* payment, ST_TICKET* ticket,
+                     int32_t timeout) {
+    const ExportSpec spec = TrxExport("FP3_Payment", CheckPaymentAmount);
+    if (!payment) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(spec, hInt, timeout, &hTrx,
+                         {{payment, ZEPLINK_STRUCT_PAYMENT_REQUEST, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
+                             return SingleCommand(itf, hTrx, buf, kPaymentReq,
+                                                  [](uint8_t* out, int32_t max, const void* a) {
+                                                      return prepare_Payment(
+                                                          out, max,
+                                                          static_cast<ST_PAYMENT_REQUEST*>(const_cast<void*>(a)));
+                                                  },
+                                                  recs[0], static_cast<ST_TICKET*>(recs[1]), timeout);
+                         });
+}

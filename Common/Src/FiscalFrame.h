@@ -1,0 +1,249 @@
+// Command frame of the fiscal-printer mode: one export, request function and
+// builder engine that every receipt command runs through.
+//
+// A new command is three things:
+//   - a builder: a BuilderSpec row (name, sub-command, scratch size) and a
+//     GroupFill that appends the parameter TLVs through a GroupWriter; the
+//     exported prepare_X calls RunBuilder;
+//   - a request: a RequestSpec row (request function's name, handle TLV,
+//     message type, result rule) and RunRequest with the builder;
+//   - the answer fields it reads: an AnswerReads row of AnswerField entries
+//     (tag, destination slot, raw or BCD, required) read from the first
+//     reply group or the top level once the parse allows it.
+// The export itself is RunExport with an ExportSpec row and its record
+// arguments, which the frame converts through StructArg in argument order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+#include "ZepFuntions.h"   // kTagSubCommand
+#include "ZepLinkFiscal.h"
+
+class CVovInterface;
+
+namespace fiscal {
+
+constexpr uint16_t kWorkBufferSize = 0x6000;       // one per export call
+constexpr uint16_t kGroupScratch = 6144;           // most builders' group area
+constexpr uint16_t kSmallScratch = 2048;           // payment and loyalty builders
+constexpr uint16_t kPreparedReturnCodes = 10;      // return records a request prepares
+constexpr uint32_t kTagGroupCommon = 0xDF72;       // VOD_TAG_GROUP_COMMON
+constexpr uint32_t kTagHandle = 0xDFEDE1;          // VOD_FISCALPRINTER_MODE_HANDLE
+constexpr uint32_t kFiscalRequestType = 0xFF8B89;  // ZAD3_FISCAL_PRINTER_MODE_REQ_E
+constexpr uint32_t kFiscalPlainType = 0xFF8A89;    // ZAD3_FISCAL_PRINTER_MODE_REQ
+
+// ---- Builder half ----------------------------------------------------------
+
+// The TLVs of one command group in a scratch area. A TLV is written only when
+// it fits below the area's end; the first one that does not makes the writer
+// full, and a full writer writes nothing more. A value longer than 65535
+// bytes never fits.
+class GroupWriter {
+public:
+    GroupWriter(uint8_t* area, uint16_t size) : area_(area), size_(size) {}
+    void Raw(uint32_t tag, const void* value, size_t n);
+    void U8(uint32_t tag, uint8_t v) { Raw(tag, &v, 1); }
+    void U16(uint32_t tag, uint16_t v) { Raw(tag, &v, 2); }
+    void U32(uint32_t tag, uint32_t v) { Raw(tag, &v, 4); }
+    void U64(uint32_t tag, uint64_t v) { Raw(tag, &v, 8); }
+    // Most significant byte first.
+    void U32Reversed(uint32_t tag, uint32_t v);
+    // width bytes of packed BCD (digits that do not fit are dropped).
+    void Bcd(uint32_t tag, uint64_t v, uint16_t width);
+    // A text field: the characters before its first zero byte within
+    // fieldSize, at most maxChars of them (an empty text gives length 0).
+    void Field(uint32_t tag, const char* field, size_t fieldSize, size_t maxChars);
+    // A caller's terminated text of any length; null writes nothing.
+    void Text(uint32_t tag, const char* text);
+    bool Full() const { return full_; }
+    uint16_t Length() const { return used_; }
+    const uint8_t* Data() const { return area_; }
+    void Reset() { used_ = 0; full_ = false; }
+
+private:
+    uint8_t* area_;
+    uint16_t size_;
+    uint16_t used_ = 0;
+    bool full_ = false;
+};
+
+// Fills a group after its sub-command TLV. record is the current-layout
+// record of a builder that takes one (else null); index counts the groups of
+// a builder that writes several.
+using GroupFill = void (*)(GroupWriter& w, const void* args, void* record, uint32_t index);
+
+struct BuilderSpec {
+    const char* name;       // in the builder's trace lines
+    uint16_t subCommand;
+    uint16_t scratch;       // kGroupScratch or kSmallScratch
+    bool quiet;             // writes no trace line
+};
+
+// A builder's record argument (converted around the group).
+struct BuilderRecord {
+    void* ptr;
+    uint8_t typeCode;
+};
+
+// One builder call: entry line, record conversion, `groups` groups of
+// sub-command plus fill, the overflow rule, back conversion, exit line.
+// Returns the bytes appended (below maxSize), maxSize + 1 when a group did
+// not fit (nothing of it is written), or, for a record that cannot be
+// converted, PREPARE_RESULT_MEMORY_ERROR / PREPARE_RESULT_INVALID_STRUCT_SIZE
+// (0xF022 / 0xF02A when maxSize <= 0). maxSize <= 0 is an overflow.
+int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, GroupFill fill,
+                   const void* args, const BuilderRecord* record = nullptr, uint32_t groups = 1);
+
+// The builder trace lines, for builders that wrap another one.
+void TraceBuilderEntry(const char* name, int32_t maxSize);
+int32_t TraceBuilderExit(const char* name, int32_t result, int32_t maxSize, int line);
+
+// ---- Request half ----------------------------------------------------------
+
+enum RequestFlag : uint32_t {
+    kNoHandleTlv = 1u << 0,       // the request is the groups alone
+    kHandleTlvWhenSet = 1u << 1,  // the handle TLV only when the handle is not 0
+    kPlainMessage = 1u << 2,      // 0xFF8A89 instead of 0xFF8B89
+    kParserResultOnly = 1u << 3,  // the parser's result, never the first return code
+    kClearHandle = 1u << 4,       // *phTrx = 0 before anything
+};
+
+struct RequestSpec {
+    const char* name;             // request function, in its exit lines
+    const char* overflowName;     // in its "Memory Overflow" line
+    uint32_t flags;
+    int32_t extraTimeoutMs;       // added to the caller's time-out
+};
+
+// Destination of a value read from the answer.
+struct AnswerSlot {
+    void* ptr;
+    uint16_t room;                // bytes the destination holds
+};
+
+enum class AnswerForm : uint8_t { Raw, Bcd32 };
+enum class AnswerScope : uint8_t { FirstGroup, Top };
+// When the reads run: on a result of 0; on 0 or 0x820 (already open); after
+// any successful exchange, whatever the parse gave.
+enum class ReadWhen : uint8_t { Success, SuccessOrAlreadyDone, Exchanged };
+
+struct AnswerField {
+    uint32_t tag;
+    uint8_t slot;                 // index into the call's AnswerSlot array
+    AnswerForm form;              // Raw: zero-fill room, copy up to room bytes
+    uint8_t bcdWidth;             // Bcd32: digits of up to this many bytes into a u32
+    bool required;                // missing: 0x823
+};
+
+struct AnswerReads {
+    const AnswerField* fields;
+    uint8_t count;
+    AnswerScope scope;
+    ReadWhen when;
+};
+
+// A step of its own after the parse, before the reads, under the same
+// condition as the reads: returns the (possibly changed) result.
+using AnswerHook = uint32_t (*)(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx);
+
+// A request builder as the request function calls it.
+using BuildFn = int32_t (*)(uint8_t* buf, int32_t maxSize, const void* args);
+
+struct Request {
+    const RequestSpec* spec;
+    BuildFn build;
+    const void* args;
+    ST_TICKET* ticket = nullptr;
+    const AnswerReads* reads = nullptr;
+    const AnswerSlot* slots = nullptr;
+    AnswerHook hook = nullptr;
+    void* hookCtx = nullptr;
+    // For batches: the caller's return records and count (else 10 local ones).
+    ST_MULTIPLE_RETURN_CODE* results = nullptr;
+    uint16_t resultCapacity = 0;
+    uint16_t* count = nullptr;
+};
+
+// The pieces of a request function, for those that loop or add groups.
+// Appends the handle TLV (per the spec's flags) and the builder's groups at
+// buf; 0, or 0xF022 / 0xF02A (builder's pseudo-lengths) / 0xF03E.
+uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8_t* buf,
+                      uint16_t bufMax, uint16_t* len);
+// SendToOkc with the spec's message type and time-out; on 0, *len is the
+// answer's length.
+uint32_t ExchangeRequest(CVovInterface* itf, const RequestSpec& spec, uint8_t* buf, uint16_t* len,
+                         uint32_t* replyType, int32_t timeout);
+// parse_FP3 into the request's records (or 10 prepared local ones); the
+// parser's result, else (unless kParserResultOnly) the first return code.
+uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, const uint8_t* answer,
+                     uint16_t len);
+// The hook and the reads; a required field missing gives 0x823.
+uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, uint16_t len);
+
+// Request function steps 1-7 with the reads. phTrx is the request function's
+// own copy, or the caller's variable where the command returns the handle.
+uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t bufMax,
+                    const Request& r, int32_t timeout);
+
+// Reads answer fields (exposed for commands whose answers are not of the
+// fiscal-printer mode, such as the echo). Returns 0 or 0x823 at the first
+// required field missing (the fields before it stay read).
+uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
+                    const uint8_t* list, uint16_t len);
+// Copies the first reply group of an answer into area (room bytes); its
+// length, 0 when there is none.
+uint16_t FirstReplyGroup(const uint8_t* answer, uint16_t len, uint8_t* area, uint16_t room);
+
+// ---- Export half -----------------------------------------------------------
+
+struct RecordArg {
+    void* ptr;
+    uint8_t typeCode;
+    int32_t count;
+};
+
+// Checks an export makes on its converted records before anything is
+// allocated or sent; non-zero ends the call with that result.
+using ExportCheck = uint32_t (*)(void* const* records);
+
+struct ExportSpec {
+    const char* name;             // prologue texts, entry and exit lines
+    bool entryWithHandle;         // ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)"
+    bool exitWithHandle;          // exit line ends in " (hTrx:%08lX)"
+    bool handleLine;              // "hTrx:%08lX" before the exit line
+    ExportCheck check;
+};
+
+// Body of an export: the interface, the work buffer and the current-layout
+// records in argument order.
+using ExportBody = uint32_t (*)(CVovInterface* itf, uint8_t* buf, void* const* records, void* ctx);
+
+constexpr int kMaxRecordArgs = 4;
+
+// Export steps 1-7: prologue, entry line, conversions, check, work buffer,
+// body, back conversions in argument order, exit line. handle is what the
+// entry line shows (and the exit line or handle line after the body).
+// Null required pointers are the caller's to check before.
+uint32_t RunExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+                   std::initializer_list<RecordArg> records, ExportBody body, void* ctx);
+
+// Closure adaptor: RunExport with a lambda body.
+template <typename F>
+uint32_t RunExportWith(const ExportSpec& spec, uint32_t hInt, int32_t timeout,
+                       const uint64_t* handle, std::initializer_list<RecordArg> records, F&& f) {
+    return RunExport(spec, hInt, timeout, handle, records,
+                     [](CVovInterface* itf, uint8_t* buf, void* const* recs, void* ctx) -> uint32_t {
+                         return (*static_cast<std::remove_reference_t<F>*>(ctx))(itf, buf, recs);
+                     },
+                     const_cast<void*>(static_cast<const void*>(&f)));
+}
+
+// An export refused on its arguments (a null required pointer): prologue,
+// entry line, then the exit line with code; nothing is converted or sent.
+uint32_t RefuseExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+                      uint32_t code);
+
+}  // namespace fiscal

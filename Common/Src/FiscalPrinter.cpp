@@ -1,0 +1,389 @@
+// Command frame of the fiscal-printer mode: the builder engine, the request
+// function steps and the export steps that every receipt command shares.
+#include "FiscalFrame.h"
+
+#include <cstring>
+#include <optional>
+
+#include "FiscalPrinter.h"
+#include "Functions.h"
+#include "StructVersion.h"
+#include "VovInterface.h"
+#include "VovTrace.h"
+#include "VovUtil.h"
+#include "ZepFuntions.h"
+#include "ZepLinkNames.h"
+#include "ZepTables.h"
+
+static const char kSourceFile[] = "Common/Src/FiscalPrinter";
+
+namespace fiscal {
+
+namespace {
+
+constexpr size_t kMaxTlvValue = 0xFFFF;
+constexpr size_t kHandleTlvSize = 12;   // DF ED E1 08 + 8 bytes
+
+size_t TlvHeaderSize(uint32_t tag, size_t n) {
+    size_t tagSize = tag > 0xFFFF ? 3 : 2;
+    size_t lenSize = n < 0x80 ? 1 : (n <= 0xFF ? 2 : 3);
+    return tagSize + lenSize;
+}
+
+// A TLV found in a list, looking into the groups zepSearchTLV looks into.
+bool FindTlvIn(const uint8_t* list, size_t n, uint32_t tag, ZepTlvItem* out) {
+    size_t pos = 0;
+    while (pos < n) {
+        ZepTlvItem item{};
+        if (!ZepReadTlvBounded(list + pos, n - pos, &item)) return false;
+        if (item.tag == tag) {
+            *out = item;
+            return true;
+        }
+        if (IsSearchContainerTag(item.tag) && FindTlvIn(item.value, item.length, tag, out)) return true;
+        pos += item.headerSize + static_cast<size_t>(item.length);
+    }
+    return false;
+}
+
+void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, const uint64_t* handle) {
+    if (!handle) {
+        TraceExit(itf, kSourceFile, line, name, code);
+        return;
+    }
+    char en[128], tr[128];
+    GetErrorNameText(code, en, sizeof en);
+    GetErrorTurkishText(code, tr, sizeof tr);
+    TraceWrite(itf, nullptr, kSourceFile, line, FUNCTION, "<<<<< %s (return:%d-0x%08X:%s:%s) (hTrx:%08lX)", name,
+               static_cast<int>(code), code, en, tr, static_cast<unsigned long>(*handle));
+}
+
+void EntryLine(CVovInterface* itf, const ExportSpec& spec, uint32_t hInt, int32_t timeout,
+               const uint64_t* handle) {
+    if (spec.entryWithHandle)
+        VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)", spec.name, timeout, hInt,
+                  static_cast<unsigned long long>(handle ? *handle : 0));
+    else
+        VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", spec.name, timeout, hInt);
+}
+
+// The builders' overflow result, maxSize + 1 (kept in range).
+int32_t Overflow(int32_t maxSize) {
+    return maxSize == INT32_MAX ? INT32_MAX : maxSize + 1;
+}
+
+int32_t AddTimeout(int32_t timeout, int32_t extra) {
+    int64_t t = static_cast<int64_t>(timeout) + extra;
+    if (t > INT32_MAX) return INT32_MAX;
+    if (t < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(t);
+}
+
+}  // namespace
+
+// ---- GroupWriter -----------------------------------------------------------
+
+void GroupWriter::Raw(uint32_t tag, const void* value, size_t n) {
+    if (full_) return;
+    if (n > kMaxTlvValue || (n > 0 && !value)) {
+        full_ = true;
+        return;
+    }
+    size_t room = static_cast<size_t>(size_ - used_);
+    size_t need = TlvHeaderSize(tag, n) + n;
+    // A TLV fits only below the end of the area.
+    if (need >= room) {
+        full_ = true;
+        return;
+    }
+    static const uint8_t kNone = 0;
+    zepSetTLVEx(area_ + used_, static_cast<uint16_t>(room), tag, n ? value : &kNone, static_cast<uint16_t>(n));
+    used_ = static_cast<uint16_t>(used_ + need);
+}
+
+void GroupWriter::U32Reversed(uint32_t tag, uint32_t v) {
+    uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v)};
+    Raw(tag, b, sizeof b);
+}
+
+void GroupWriter::Bcd(uint32_t tag, uint64_t v, uint16_t width) {
+    uint8_t b[16];
+    if (width > sizeof b) {
+        full_ = true;
+        return;
+    }
+    UInt64ToBcd(v, b, width);
+    Raw(tag, b, width);
+}
+
+void GroupWriter::Field(uint32_t tag, const char* field, size_t fieldSize, size_t maxChars) {
+    size_t n = 0;
+    if (field) {
+        const void* end = memchr(field, 0, fieldSize);
+        n = end ? static_cast<size_t>(static_cast<const char*>(end) - field) : fieldSize;
+    }
+    if (n > maxChars) n = maxChars;
+    Raw(tag, field, n);
+}
+
+void GroupWriter::Text(uint32_t tag, const char* text) {
+    if (!text) return;
+    // Anything longer than a TLV can carry is an overflow, not a short read.
+    const void* end = memchr(text, 0, kMaxTlvValue + 1);
+    size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - text) : kMaxTlvValue + 1;
+    Raw(tag, text, n);
+}
+
+// ---- Builders --------------------------------------------------------------
+
+void TraceBuilderEntry(const char* name, int32_t maxSize) {
+    VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", name, maxSize, 0);
+}
+
+int32_t TraceBuilderExit(const char* name, int32_t result, int32_t maxSize, int line) {
+    TraceWrite(nullptr, nullptr, kSourceFile, line, FUNCTION, "<<<<< %s (return:%d) %s (Max:%d Line:%d)", name,
+               result, result >= maxSize ? "BUFFER OWERFLOW ERROR!" : "", maxSize, line);
+    return result;
+}
+
+int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, GroupFill fill, const void* args,
+                   const BuilderRecord* record, uint32_t groups) {
+    if (!spec.quiet) TraceBuilderEntry(spec.name, maxSize);
+    std::optional<StructArg> conv;
+    void* rec = nullptr;
+    if (record) {
+        conv.emplace(record->ptr, record->typeCode, 1, kSourceFile);
+        uint32_t code = conv->Begin();
+        // A missing record is no record of any layout.
+        if (code == 0 && !record->ptr) code = DLL_RETCODE_INVALID_STRUCT_SIZE;
+        if (code != 0) {
+            bool memory = code == DLL_RETCODE_MEMORY_ERROR;
+            if (maxSize <= 0) {
+                if (!spec.quiet) TraceExit(nullptr, kSourceFile, __LINE__, spec.name, code);
+                return static_cast<int32_t>(code);
+            }
+            if (memory)
+                VOV_TRACE(nullptr, GENERAL, "Memory error in %s", spec.name);
+            else
+                VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", spec.name, spec.name);
+            int32_t pseudo = memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE;
+            return spec.quiet ? pseudo : TraceBuilderExit(spec.name, pseudo, maxSize, __LINE__);
+        }
+        rec = conv->Ptr();
+    }
+
+    int32_t result = 0;
+    if (maxSize <= 0 || !buf) {
+        result = Overflow(maxSize);
+    } else {
+        uint8_t scratch[kGroupScratch];
+        uint16_t area = spec.scratch > kGroupScratch ? kGroupScratch : spec.scratch;
+        GroupWriter w(scratch, area);
+        for (uint32_t i = 0; i < groups; ++i) {
+            w.Reset();
+            w.U16(kTagSubCommand, spec.subCommand);
+            if (fill) fill(w, args, rec, i);
+            if (w.Full()) {
+                result = Overflow(maxSize);
+                break;
+            }
+            int64_t left = static_cast<int64_t>(maxSize) - result;
+            int64_t need = static_cast<int64_t>(TlvHeaderSize(kTagGroupCommon, w.Length()) + w.Length());
+            // A group that would fill the room exactly does not fit either;
+            // nothing of it is written.
+            if (need >= left) {
+                result = Overflow(maxSize);
+                break;
+            }
+            zepSetTLVEx(buf + result, static_cast<uint16_t>(need + 1), kTagGroupCommon, w.Data(), w.Length());
+            result += static_cast<int32_t>(need);
+        }
+    }
+    if (conv) conv->Finish();
+    return spec.quiet ? result : TraceBuilderExit(spec.name, result, maxSize, __LINE__);
+}
+
+// ---- Request functions -----------------------------------------------------
+
+uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8_t* buf, uint16_t bufMax,
+                      uint16_t* len) {
+    const RequestSpec& spec = *r.spec;
+    size_t used = 0;
+    bool handle = !(spec.flags & kNoHandleTlv) && (!(spec.flags & kHandleTlvWhenSet) || hTrx != 0);
+    if (handle) {
+        if (kHandleTlvSize >= bufMax) {
+            VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", spec.overflowName,
+                      static_cast<int>(kHandleTlvSize), static_cast<int>(bufMax));
+            return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+        }
+        zepSetTLVEx(buf, bufMax, kTagHandle, &hTrx, 8);
+        used = kHandleTlvSize;
+    }
+    int32_t built = r.build ? r.build(buf + used, static_cast<int32_t>(bufMax - used), r.args) : 0;
+    if (built == PREPARE_RESULT_MEMORY_ERROR || built == PREPARE_RESULT_INVALID_STRUCT_SIZE) {
+        uint32_t code = built == PREPARE_RESULT_MEMORY_ERROR ? DLL_RETCODE_MEMORY_ERROR
+                                                              : DLL_RETCODE_INVALID_STRUCT_SIZE;
+        TraceExit(itf, kSourceFile, __LINE__, spec.name, code);
+        return code;
+    }
+    int64_t total = static_cast<int64_t>(used) + (built < 0 ? 0 : built);
+    if (built < 0 || total >= bufMax) {
+        VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", spec.overflowName,
+                  static_cast<int>(total), static_cast<int>(bufMax));
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+    }
+    *len = static_cast<uint16_t>(total);
+    return 0;
+}
+
+uint32_t ExchangeRequest(CVovInterface* itf, const RequestSpec& spec, uint8_t* buf, uint16_t* len,
+                         uint32_t* replyType, int32_t timeout) {
+    uint32_t type = (spec.flags & kPlainMessage) ? kFiscalPlainType : kFiscalRequestType;
+    int32_t n = *len;
+    int32_t rc = SendToOkc(itf, type, buf, &n, replyType, AddTimeout(timeout, spec.extraTimeoutMs));
+    if (rc != 0) return static_cast<uint32_t>(rc);
+    *len = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, const uint8_t* answer, uint16_t len) {
+    if (r.results) {
+        uint32_t rc = parse_FP3_Capacity(phTrx, r.results, r.resultCapacity, r.count, replyType, answer, len,
+                                         r.ticket);
+        if (rc != 0 || (r.spec->flags & kParserResultOnly)) return rc;
+        return (r.count && *r.count) ? r.results[0].retcode : 0;
+    }
+    ST_MULTIPLE_RETURN_CODE records[kPreparedReturnCodes];
+    memset(records, 0, sizeof records);
+    for (ST_MULTIPLE_RETURN_CODE& rec : records) rec.size = sizeof(ST_MULTIPLE_RETURN_CODE);
+    uint16_t count = 0;
+    uint32_t rc = parse_FP3_Capacity(phTrx, records, kPreparedReturnCodes, &count, replyType, answer, len,
+                                     r.ticket);
+    if (rc != 0 || (r.spec->flags & kParserResultOnly)) return rc;
+    return records[0].retcode;
+}
+
+uint16_t FirstReplyGroup(const uint8_t* answer, uint16_t len, uint8_t* area, uint16_t room) {
+    ZepTlvItem item{};
+    if (!FindTlvIn(answer, len, kTagGroupCommon, &item)) return 0;
+    uint16_t n = item.length < room ? item.length : room;
+    memcpy(area, item.value, n);
+    return n;
+}
+
+uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* list,
+                    uint16_t len) {
+    for (uint8_t i = 0; i < count; ++i) {
+        const AnswerField& f = fields[i];
+        const AnswerSlot& slot = slots[f.slot];
+        ZepTlvItem item{};
+        if (!FindTlvIn(list, len, f.tag, &item)) {
+            if (f.required) return APP_ERR_MISSING_PARAMETER;
+            continue;
+        }
+        if (!slot.ptr || slot.room == 0) continue;
+        if (f.form == AnswerForm::Raw) {
+            memset(slot.ptr, 0, slot.room);
+            memcpy(slot.ptr, item.value, item.length < slot.room ? item.length : slot.room);
+        } else {
+            uint16_t width = item.length < f.bcdWidth ? item.length : f.bcdWidth;
+            uint32_t v = static_cast<uint32_t>(BcdToInt(item.value, width));
+            memcpy(slot.ptr, &v, slot.room < 4 ? slot.room : 4);
+        }
+    }
+    return 0;
+}
+
+uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, uint16_t len) {
+    if (!r.reads && !r.hook) return result;
+    ReadWhen when = r.reads ? r.reads->when : ReadWhen::Success;
+    bool go = when == ReadWhen::Exchanged || result == 0 ||
+              (when == ReadWhen::SuccessOrAlreadyDone && result == APP_ERR_ALREADY_DONE);
+    if (!go) return result;
+    if (r.hook) result = r.hook(result, answer, len, r.hookCtx);
+    if (!r.reads) return result;
+    uint32_t rc;
+    if (r.reads->scope == AnswerScope::Top) {
+        rc = ReadFields(r.reads->fields, r.reads->count, r.slots, answer, len);
+    } else {
+        uint8_t group[kGroupScratch];
+        ZepTlvItem item{};
+        if (!FindTlvIn(answer, len, kTagGroupCommon, &item)) {
+            for (uint8_t i = 0; i < r.reads->count; ++i)
+                if (r.reads->fields[i].required) return APP_ERR_MISSING_PARAMETER;
+            return result;
+        }
+        uint16_t n = FirstReplyGroup(answer, len, group, sizeof group);
+        rc = ReadFields(r.reads->fields, r.reads->count, r.slots, group, n);
+    }
+    return rc != 0 ? rc : result;
+}
+
+uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t bufMax, const Request& r,
+                    int32_t timeout) {
+    if (r.spec->flags & kClearHandle) *phTrx = 0;
+    uint16_t len = 0;
+    uint32_t rc = BuildRequest(itf, r, *phTrx, buf, bufMax, &len);
+    if (rc != 0) return rc;
+    uint32_t replyType = 0;
+    rc = ExchangeRequest(itf, *r.spec, buf, &len, &replyType, timeout);
+    if (rc != 0) return rc;
+    uint32_t result = ParseAnswer(r, phTrx, replyType, buf, len);
+    return ReadAnswer(r, result, buf, len);
+}
+
+// ---- Exports ---------------------------------------------------------------
+
+uint32_t RunExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+                   std::initializer_list<RecordArg> records, ExportBody body, void* ctx) {
+    uint32_t code = 0;
+    CVovInterface* itf = RunHandlePrologue(hInt, spec.name, &code, kSourceFile, __LINE__);
+    if (!itf) return code;
+    EntryLine(itf, spec, hInt, timeout, handle);
+
+    std::optional<StructArg> conv[kMaxRecordArgs];
+    void* recs[kMaxRecordArgs] = {};
+    size_t n = 0;
+    uint32_t result = 0;
+    for (const RecordArg& a : records) {
+        if (n == kMaxRecordArgs) break;
+        conv[n].emplace(a.ptr, a.typeCode, a.count, kSourceFile);
+        result = conv[n]->Begin();
+        recs[n] = conv[n]->Ptr();
+        ++n;
+        if (result != 0) {
+            // Nothing was sent; the copies made so far go back unchanged.
+            ExitLine(itf, __LINE__, spec.name, result, nullptr);
+            return result;
+        }
+    }
+
+    if (spec.check) result = spec.check(recs);
+    if (result == 0) {
+        uint8_t* buf = static_cast<uint8_t*>(AllocBuffer(kWorkBufferSize));
+        if (!buf) {
+            result = DLL_RETCODE_MEMORY_ERROR;
+        } else {
+            result = body(itf, buf, recs, ctx);
+            FreeBuffer(buf);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) conv[i]->Finish();
+    if (spec.handleLine && handle)
+        VOV_TRACE(itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(*handle));
+    ExitLine(itf, __LINE__, spec.name, result, spec.exitWithHandle ? handle : nullptr);
+    return result;
+}
+
+uint32_t RefuseExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+                      uint32_t code) {
+    uint32_t pc = 0;
+    CVovInterface* itf = RunHandlePrologue(hInt, spec.name, &pc, kSourceFile, __LINE__);
+    if (!itf) return pc;
+    EntryLine(itf, spec, hInt, timeout, handle);
+    ExitLine(itf, __LINE__, spec.name, code, nullptr);
+    return code;
+}
+
+}  // namespace fiscal
