@@ -3,6 +3,8 @@
 #include "FiscalFrame.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "FiscalPrinter.h"
@@ -254,11 +256,14 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
         if (rc != 0 || (r.spec->flags & kParserResultOnly)) return rc;
         return (r.count && *r.count) ? r.results[0].retcode : 0;
     }
-    ST_MULTIPLE_RETURN_CODE records[kPreparedReturnCodes];
-    memset(records, 0, sizeof records);
-    for (ST_MULTIPLE_RETURN_CODE& rec : records) rec.size = sizeof(ST_MULTIPLE_RETURN_CODE);
+    // Room for every record the parser may store, of which the first few
+    // are prepared; the rest are zero, which also means the current layout.
+    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> records(new (std::nothrow)
+                                                           ST_MULTIPLE_RETURN_CODE[kMaxReturnCodes]());
+    if (!records) return DLL_RETCODE_MEMORY_ERROR;
+    for (uint16_t i = 0; i < kPreparedReturnCodes; ++i) records[i].size = sizeof(ST_MULTIPLE_RETURN_CODE);
     uint16_t count = 0;
-    uint32_t rc = parse_FP3_Capacity(phTrx, records, kPreparedReturnCodes, &count, replyType, answer, len,
+    uint32_t rc = parse_FP3_Capacity(phTrx, records.get(), kMaxReturnCodes, &count, replyType, answer, len,
                                      r.ticket);
     if (rc != 0 || (r.spec->flags & kParserResultOnly)) return rc;
     return records[0].retcode;

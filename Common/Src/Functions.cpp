@@ -14,19 +14,13 @@
 #include "VovTrace.h"
 #include "VovUtil.h"
 #include "ZepFuntions.h"
+#include "ZepLinkNames.h"
 #include "ZepLinkComm.h"
 
 static const char kSourceFile[] = "Common/Src/Functions";
 
 namespace {
 
-constexpr uint32_t kRetMemory = 0xF022;
-constexpr uint32_t kRetOverflow = 0xF03E;
-constexpr uint32_t kRetLength = 0xF005;
-constexpr uint32_t kRetBusy = 0xF01C;
-constexpr uint32_t kRetCompression = 0xF02B;
-constexpr uint32_t kRetCounterMismatch = 0xF027;
-constexpr uint32_t kRetPosData = 0xF002;
 
 // Tags the message layer places itself.
 constexpr uint32_t kTagProcOrderNum = 0xDF8208;   // VOD_PROCORDERNUM
@@ -173,17 +167,17 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
     mainBuf.p = AllocBuffer(kMessageBufferSize);
     if (!mainBuf.p) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for MainBuf");
-        return kRetMemory;
+        return DLL_RETCODE_MEMORY_ERROR;
     }
     df41Buf.p = AllocBuffer(kMessageBufferSize);
     if (!df41Buf.p) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for TempBufferDF41");
-        return kRetMemory;
+        return DLL_RETCODE_MEMORY_ERROR;
     }
     df6eBuf.p = AllocBuffer(kMessageBufferSize);
     if (!df6eBuf.p) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for TempBufferDF6E");
-        return kRetMemory;
+        return DLL_RETCODE_MEMORY_ERROR;
     }
     uint8_t df02Data[100] = {};
     uint8_t df6fData[1024] = {};
@@ -207,7 +201,7 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
             VOV_TRACE(iface, FUNCTION, "ConvertBufferToV3: Memory Overflow: TempBufferLenDF6E:%d", (int)g.len);
         else
             VOV_TRACE(iface, FUNCTION, "ConvertBufferToV3: Memory Overflow: MainBufLen:%d", (int)g.len);
-        return kRetOverflow;
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     };
 
     uint32_t pos = 0;
@@ -217,7 +211,7 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
         if (!ZepReadTlvBounded(buf + pos, inLen - pos, &item)) {
             VOV_TRACE(iface, FUNCTION, "ConvertBufferToV3: TLV past the end of the request: pos:%d, len:%d",
                       (int)pos, (int)inLen);
-            return kRetLength;
+            return DLL_RETCODE_LENGHT_ERR;
         }
         pos += item.headerSize + item.length;
         uint32_t tag = item.tag;
@@ -260,7 +254,7 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
     if (top.len >= max) {
         VOV_TRACE(iface, FUNCTION, "ConvertBufferToV3: Memory Overflow: (*BufLen):%d, MaxBuffer:%d",
                   (int)top.len, (int)max);
-        return kRetOverflow;
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
     memset(buf, 0, max);
     memcpy(buf, top.data, top.len);
@@ -319,20 +313,20 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
     answerHold.p = AllocBuffer(kMessageBufferSize);
     if (!answerHold.p) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for tmpbuffer");
-        result = kRetMemory;
+        result = DLL_RETCODE_MEMORY_ERROR;
         goto done;
     }
     sendHold.p = AllocBuffer(kMessageBufferSize);
     if (!sendHold.p) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for sendBuffer");
-        result = kRetMemory;
+        result = DLL_RETCODE_MEMORY_ERROR;
         goto done;
     }
     answer = static_cast<uint8_t*>(answerHold.p);
     send = static_cast<uint8_t*>(sendHold.p);
 
     if (!buf || !len || !replyType || *len < 0) {
-        result = kRetPosData;
+        result = DLL_RETCODE_POS_DATA_ERR;
         goto done;
     }
     {
@@ -340,7 +334,7 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         uint32_t total = static_cast<uint32_t>(headerLen) + static_cast<uint32_t>(*len);
         if (headerLen > kMessageBufferSize || total >= kMessageBufferSize) {
             VOV_TRACE(iface, FUNCTION, "SendToOkc: Memory Overflow: sendBufferLen:%d", (int)total);
-            result = kRetOverflow;
+            result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
             goto done;
         }
         memcpy(send + headerLen, buf, static_cast<size_t>(*len));
@@ -361,7 +355,7 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         if ((capability & kCapabilityCompress) && sendLen > kCompressAbove) {
             uint16_t packed = CompressBufferInPlace(send, sendLen, kMessageBufferSize);
             if (packed == 0) {
-                result = kRetCompression;
+                result = DLL_RETCODE_COMPRESSION_ERR;
                 goto done;
             }
             sendLen = packed;
@@ -373,7 +367,7 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         answerLen = 0;
         result = static_cast<int32_t>(ExchangeEcrMessage(iface, type, send, sendLen, answer,
                                                          kMessageBufferSize, &answerLen, timeout));
-        if (result != static_cast<int32_t>(kRetBusy)) break;
+        if (result != static_cast<int32_t>(DLL_RETCODE_RECV_BUSY)) break;
         SleepMs(kBusyPauseMs * attempt);
     }
     if (result != 0) goto done;
@@ -384,7 +378,7 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         if (answerLen < 12 || answerLen > kMessageBufferSize ||
             !ZepReadTlvBounded(answer + 12, answerLen - 12, &item)) {
             if (item.tagSize) *replyType = item.tag & ~kMsgTypeCompressedBit;
-            result = kRetLength;
+            result = DLL_RETCODE_LENGHT_ERR;
             goto done;
         }
         uint32_t replyTag = item.tag;
@@ -415,7 +409,7 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         if (static_cast<uint32_t>(received) != sentNumber) {
             VOV_TRACE(iface, GENERAL, "receivedIslemSiraNo: %d  -->  sentIslemSiraNo: %d", received,
                       (int)sentNumber);
-            result = kRetCounterMismatch;
+            result = DLL_RETCODE_PROCESSING_NUMBER_MISMATCH;
             goto done;
         }
         *len = plainLen;
@@ -434,8 +428,8 @@ uint32_t VOD_CommonFunc(int32_t hInt, uint32_t type, const uint8_t* body, uint32
     if (!iface) return code;
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", kName, timeout, static_cast<uint32_t>(hInt));
     if (!outLen || !out || (!body && bodyLen)) {
-        TraceExit(iface, kSourceFile, __LINE__, kName, kRetPosData);
-        return kRetPosData;
+        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_POS_DATA_ERR);
+        return DLL_RETCODE_POS_DATA_ERR;
     }
     uint16_t dumpLen = static_cast<uint16_t>(bodyLen < kMessageBufferSize ? bodyLen : kMessageBufferSize);
     VOV_TRACE_TLV(iface, ZAD3TAGS, "Sending ZAD3 Data", type, body, dumpLen);

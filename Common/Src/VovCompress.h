@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZepLinkNames.h"
+
 constexpr uint8_t kCompressKindLiteral = 0;
 constexpr uint8_t kCompressKindRun = 1;
 constexpr uint8_t kCompressKindZeroRun = 2;
@@ -15,7 +17,7 @@ constexpr uint16_t kCompressMaxBlock = 31;
 
 // Results of DecompressBuffer besides 0.
 constexpr uint32_t kDecompressResourceProblem = 0x811;  // APP_ERR_RESOURCE_PROBLEM
-constexpr uint32_t kDecompressInvalidData = 0xF02C;     // DLL_RETCODE_DECOMPRESSION_ERR
+constexpr uint32_t kDecompressInvalidData = DLL_RETCODE_DECOMPRESSION_ERR;
 // The decoder keeps this much of its capacity free.
 constexpr uint16_t kDecompressMargin = 32;
 

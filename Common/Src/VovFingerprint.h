@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "ZepLinkNames.h"
+
 class CVovSession;
 
-constexpr uint32_t kFingerprintHashError = 0xF029;   // DLL_RETCODE_HASH_CALCULATE_ERROR
+constexpr uint32_t kFingerprintHashError = DLL_RETCODE_HASH_CALCULATE_ERROR;
 // Longest path SetJavaClassPath and SetWebService store (a longer one is refused).
 constexpr uint32_t kFingerprintPathMax = 511;
 

@@ -11,13 +11,14 @@
 #include "VovSession.h"
 #include "VovTrace.h"
 #include "VovUtil.h"
+#include "ZepLinkNames.h"
 
 static const char kSourceFile[] = "Common/Src/VovInterface";
 
 namespace {
 // Slots beyond this index could have no handle.
 constexpr uint32_t kMaxSlots = 65536;
-constexpr uint32_t kCodeFail = 0xF00Bu;
+constexpr uint32_t kCodeFail = DLL_RETCODE_FAIL;  // a required pointer is null
 }  // namespace
 
 CVovInterface::CVovInterface() {

@@ -15,18 +15,12 @@
 #include "VovTrace.h"
 #include "VovUtil.h"
 #include "ZepFuntions.h"
+#include "ZepLinkNames.h"
 
 static const char kSourceFile[] = "Common/Src/VovPairing";
 
 namespace {
 
-constexpr uint32_t kRetMemory = 0xF022;
-constexpr uint32_t kRetOverflow = 0xF03E;
-constexpr uint32_t kRetPortNotOpen = 0xF000;
-constexpr uint32_t kRetTooShort = 0xF014;
-constexpr uint32_t kRetLength = 0xF005;
-constexpr uint32_t kRetVersionTooOld = 0xF026;
-constexpr uint32_t kRetPosData = 0xF002;
 
 const char kDashes[] = "---------------------------------------------------------------------------------";
 constexpr uint8_t kTypeRequest = 3;    // StructTypeCode of ST_PAIRING_REQUEST
@@ -125,7 +119,7 @@ uint32_t HDriverVersion(ParseContext& c, uint8_t* v, uint16_t n, const char*, in
         return 0;
     }
     CopyText(c.response->szNewVersionNumber, sizeof c.response->szNewVersionNumber, v, n, 8);
-    return CheckEcrDriverVersion(c.response->szNewVersionNumber) ? 0 : kRetVersionTooOld;
+    return CheckEcrDriverVersion(c.response->szNewVersionNumber) ? 0 : DLL_RETCODE_ECR_VERSION_TOO_OLD;
 }
 
 enum SessionValue { SvEcrRandom, SvCertificate, SvPrime, SvGenerator, SvCryptogramA, SvSignature };
@@ -277,10 +271,10 @@ const AnswerRow kValidateRows[] = {
 template <size_t N>
 uint32_t WalkAnswer(ParseContext& c, uint8_t* answer, uint32_t len, uint32_t answerType,
                     const AnswerRow (&rows)[N]) {
-    if (!answer || len < 12) return kRetTooShort;
+    if (!answer || len < 12) return DLL_RETCODE_LEN_TOO_SHORT;
     auto malformed = [&](uint32_t at) {
         VOV_TRACE(c.iface, GENERAL, "Answer TLV runs past the message (pos:%d, len:%d)", (int)at, (int)len);
-        return kRetLength;
+        return DLL_RETCODE_LENGHT_ERR;
     };
     uint32_t pos = 12;
     while (pos < len) {
@@ -429,7 +423,7 @@ uint32_t RunPackage(CVovInterface* iface, const PackageSpec& spec, ST_PAIRING_RE
     b.message = static_cast<uint8_t*>(AllocBuffer(kMessageBufferSize));
     b.answer = static_cast<uint8_t*>(AllocBuffer(kMessageBufferSize));
     b.body = static_cast<uint8_t*>(AllocBuffer(spec.bodyLimit));
-    if (!b.message || !b.answer || !b.body) return kRetMemory;
+    if (!b.message || !b.answer || !b.body) return DLL_RETCODE_MEMORY_ERROR;
 
     memcpy(b.message, s->GetEcrSerial(), 12);
     if (spec.encryptsFingerprint) {
@@ -443,14 +437,14 @@ uint32_t RunPackage(CVovInterface* iface, const PackageSpec& spec, ST_PAIRING_RE
     if (w.pos >= spec.bodyLimit) {
         TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex1:%d", spec.name,
                    (int)w.pos);
-        return kRetOverflow;
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
     uint16_t bodyLen = static_cast<uint16_t>(w.pos);
     ConvertPairingBufferToV3(b.body, &bodyLen, spec.bodyLimit);
     if (bodyLen >= spec.bodyLimit) {
         TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex1:%d", spec.name,
                    (int)bodyLen);
-        return kRetOverflow;
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
     VOV_TRACE_TLV(iface, ZAD3TAGS, "Sending ZAD3 Data", spec.requestType, b.body, bodyLen);
     uint32_t size = zepSetTLVEx(b.message + 12, kMessageBufferSize - 12, spec.requestType, b.body, bodyLen);
@@ -458,7 +452,7 @@ uint32_t RunPackage(CVovInterface* iface, const PackageSpec& spec, ST_PAIRING_RE
     if (messageLen >= kMessageBufferSize) {
         TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex:%d", spec.name,
                    (int)messageLen);
-        return kRetOverflow;
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
 
     TraceWriteText(iface, kSourceFile, __LINE__, GENERAL, spec.sendLine);
@@ -489,7 +483,7 @@ uint32_t ExchangePairingPackage(CVovInterface* iface, uint32_t answerWait, const
     CheckPortOpen(iface, &open);
     if (open != 0) {
         iface->connection->Close();
-        return kRetPortNotOpen;
+        return DLL_RETCODE_PORT_NOT_OPEN;
     }
     uint32_t rc;
     VOV_TRACE(iface, GENERAL, "Before SendToPoS. Len :");
@@ -502,7 +496,7 @@ uint32_t ExchangePairingPackage(CVovInterface* iface, uint32_t answerWait, const
         if (rc == 0) {
             if (got < 14) {
                 VOV_TRACE(iface, GENERAL, "Data is too short. Len : %d", (int)got);
-                rc = kRetTooShort;
+                rc = DLL_RETCODE_LEN_TOO_SHORT;
             } else {
                 *answerLen = static_cast<uint32_t>(got);
             }
@@ -577,8 +571,8 @@ uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST* request, ST
     if (!iface) return rc;
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", kName, 0, hInt);
     if (!request || !response) {
-        TraceExit(iface, kSourceFile, __LINE__, kName, kRetPosData);
-        return kRetPosData;
+        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_POS_DATA_ERR);
+        return DLL_RETCODE_POS_DATA_ERR;
     }
 
     // Each writes its ">>> ItemCount" and "<<< ItemCount" lines.

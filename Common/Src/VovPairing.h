@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ZepLinkNames.h"
+
 #include "ZepLinkPairing.h"
 
 class CVovInterface;
@@ -23,8 +25,8 @@ constexpr uint32_t kMsgValidateRes = 0xFF8E8C;   // ZAD3_TAG_VALIDATE_MSG_RES
 constexpr uint32_t kKeyReqAnswerWaitMs = 30000;
 
 // Results of the CLOSE and VALIDATE checks that an answer must pass.
-constexpr uint32_t kRetWrongAnswerType = 0xF00F;  // DLL_RETCODE_ERROR_MSGTYPE
-constexpr uint32_t kRetNoErrorCode = 0xF013;      // DLL_RETCODE_STATUS_CODE_ERR
+constexpr uint32_t kRetWrongAnswerType = DLL_RETCODE_ERROR_MSGTYPE;
+constexpr uint32_t kRetNoErrorCode = DLL_RETCODE_STATUS_CODE_ERR;
 
 uint32_t SendInitPackage(CVovInterface* iface, ST_PAIRING_RESPONSE* response);
 uint32_t SendKeyReqPackage(CVovInterface* iface);

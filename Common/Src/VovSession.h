@@ -6,19 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ZepLinkNames.h"
+
 class CVovInterface;
 
 // Result codes of the session steps.
-constexpr uint32_t kSessionKeyError = 0xF017;          // DLL_RETCODE_KEY_ERROR: random source failed
-constexpr uint32_t kSessionDecryptionError = 0xF028;   // DLL_RETCODE_DECRYPTION_ERR
-constexpr uint32_t kSessionPrimeError = 0xF02D;        // DLL_RETCODE_PRIME_NUMBER_ERR
-constexpr uint32_t kSessionEncryptionError = 0xF02E;   // DLL_RETCODE_ENCRYPTION_ERR
-constexpr uint32_t kSessionPaddingError = 0xF02F;      // DLL_RETCODE_PADDING_ERROR
-constexpr uint32_t kSessionMismatchError = 0xF030;     // DLL_RETCODE_ENC_DEC_MISTMATCH_ERROR
-constexpr uint32_t kSessionCertificateDll = 0xF039;    // DLL_RETCODE_INVALID_CERTIFICATE_DLL
-constexpr uint32_t kSessionCertificateEcr = 0xF03A;    // DLL_RETCODE_INVALID_CERTIFICATE_ECR
-constexpr uint32_t kSessionSignatureEcr = 0xF03D;      // DLL_RETCODE_INVALID_SIGN_ECR
-constexpr uint32_t kSessionBufferOverflow = 0xF03E;    // DLL_RETCODE_MAX_BUFFER_OVERFLOW
+constexpr uint32_t kSessionKeyError = DLL_RETCODE_KEY_ERROR;          // random source failed
+constexpr uint32_t kSessionDecryptionError = DLL_RETCODE_DECRYPTION_ERR;
+constexpr uint32_t kSessionPrimeError = DLL_RETCODE_PRIME_NUMBER_ERR;
+constexpr uint32_t kSessionEncryptionError = DLL_RETCODE_ENCRYPTION_ERR;
+constexpr uint32_t kSessionPaddingError = DLL_RETCODE_PADDING_ERROR;
+constexpr uint32_t kSessionMismatchError = DLL_RETCODE_ENC_DEC_MISTMATCH_ERROR;
+constexpr uint32_t kSessionCertificateDll = DLL_RETCODE_INVALID_CERTIFICATE_DLL;
+constexpr uint32_t kSessionCertificateEcr = DLL_RETCODE_INVALID_CERTIFICATE_ECR;
+constexpr uint32_t kSessionSignatureEcr = DLL_RETCODE_INVALID_SIGN_ECR;
+constexpr uint32_t kSessionBufferOverflow = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
 
 // Size of the link's message buffers: the default bound of the message
 // encryption and decryption output.
