@@ -71,7 +71,6 @@ constexpr uint32_t kInvoiceCurrency = 949;           // Turkish lira
 constexpr size_t kCustomerNameMax = 24;
 constexpr size_t kIdNumberMax = 11;
 constexpr size_t kAccountTextMax = 24;
-constexpr int kFrontStationAnswerArea = 256;
 constexpr int32_t kSlipLineMax = 200;
 constexpr int kSlipMaxPages = 128;
 
@@ -606,7 +605,10 @@ int32_t BuildRecordArray(BuilderId id, uint8_t* buf, int32_t maxSize, void* reco
             },
             &ctx, nullptr, groups);
     }
-    if (count && end == RecordEnd::ItemCountLine) conv.Finish();
+    if (count && end == RecordEnd::ItemCountLine)
+        conv.Finish();
+    else
+        conv.FinishQuiet();
     return TraceBuilderExit(spec.name, result, maxSize, line);
 }
 
@@ -970,10 +972,13 @@ uint32_t FP3_SendFrontStationPrint_Sub(CVovInterface* itf, uint64_t hTrx, uint8_
     uint32_t replyType = 0;
     rc = ExchangeRequest(itf, kFrontStationReq, buf, &len, &replyType, timeout);
     if (rc != 0) return rc;
-    uint8_t group[kFrontStationAnswerArea];
     if (!HasReplyGroup(buf, len)) return APP_ERR_MISSING_PARAMETER;
-    uint16_t gl = FirstReplyGroup(buf, len, group, sizeof group);
-    *receiveLen = zepSearchTLV(VOD_EXT_DEVICE_SEND_FRONT_STATION_PRINT, 1, group, gl, receiveBuf,
+    // The whole group, not only its first 256 bytes: a longer station answer
+    // cut short would be reported as none at all.
+    std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
+    if (!group) return DLL_RETCODE_MEMORY_ERROR;
+    uint16_t gl = FirstReplyGroup(buf, len, group.get(), kWorkBufferSize);
+    *receiveLen = zepSearchTLV(VOD_EXT_DEVICE_SEND_FRONT_STATION_PRINT, 1, group.get(), gl, receiveBuf,
                                receiveBuf ? capacity : 0);
     uint64_t h = hTrx;
     return ParseAnswer(r, &h, replyType, buf, len);

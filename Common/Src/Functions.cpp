@@ -389,8 +389,8 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         if (replyTag & kMsgTypeCompressedBit) {
             result = static_cast<int32_t>(DecompressBuffer(body, bodyLen, buf, kMessageBufferSize, &plainLen));
             if (result == 0)
-                VOV_TRACE_TLV(iface, ZAD3TAGS, "FROM ECR (DECOMPRESSED) >>>", replyTag & ~kMsgTypeCompressedBit,
-                              buf, plainLen);
+                TraceLinkBytes(iface, kSourceFile, __LINE__, "FROM ECR (DECOMPRESSED) >>>", LinkView::Body,
+                               buf, plainLen);
         } else {
             memmove(buf, body, bodyLen);
         }

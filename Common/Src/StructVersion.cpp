@@ -121,14 +121,13 @@ StructArg::StructArg(void* callerPtr, uint8_t typeCode, int32_t count, const cha
     : caller_(callerPtr), work_(callerPtr), type_(typeCode), count_(count), src_(srcFile) {}
 
 StructArg::~StructArg() {
-    if (begun_ && !finished_ && Converted()) {
-        ConvertStructToCallerVersion(work_, caller_, type_, count_);
+    if (!finished_ && Converted()) {
+        free(work_);
         work_ = caller_;
     }
 }
 
 uint32_t StructArg::Begin() {
-    begun_ = true;
     if (count_ > 0) TraceWrite(nullptr, nullptr, src_, __LINE__, FUNCTION, ">>> ItemCount:%d", count_);
     // No stamp is read from an empty block.
     if (!caller_ || count_ <= 0 || !IsCheckStructVersionOn()) return 0;
@@ -143,10 +142,19 @@ uint32_t StructArg::Begin() {
 
 void StructArg::Finish() {
     if (finished_) return;
-    finished_ = true;
     if (count_ > 0) TraceWrite(nullptr, nullptr, src_, __LINE__, FUNCTION, "<<< ItemCount:%d", count_);
+    ConvertBack();
+}
+
+void StructArg::FinishQuiet() {
+    if (!finished_) ConvertBack();
+}
+
+void StructArg::ConvertBack() {
+    finished_ = true;
     if (Converted()) {
-        // Decided once: a copy made on entry always goes back and is freed.
+        // Decided once: a copy made on entry always goes back and is freed,
+        // whatever the setting says by now.
         ConvertStructToCallerVersion(work_, caller_, type_, count_);
         work_ = caller_;
     }

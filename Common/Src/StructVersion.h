@@ -28,8 +28,12 @@ public:
     // 0xF02A (the stamp names no layout).
     uint32_t Begin();
     // Writes "<<< ItemCount:%d", converts the results back into the caller's
-    // record and frees the copy. Runs at destruction when not called.
+    // record and frees the copy.
     void Finish();
+    // The same without the line.
+    void FinishQuiet();
+    // Not finished by destruction (an export that stops before its work):
+    // the copy is freed and the caller's record is left as it was.
     void* Ptr() const { return work_; }
     template <typename T> T* As() const { return static_cast<T*>(work_); }
     bool Converted() const { return work_ != nullptr && work_ != caller_; }
@@ -39,6 +43,6 @@ private:
     uint8_t type_;
     int32_t count_;
     const char* src_;
-    bool begun_ = false;
     bool finished_ = false;
+    void ConvertBack();
 };

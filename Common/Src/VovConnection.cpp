@@ -485,7 +485,7 @@ void CVovConnection::Flush() {
     }
     uint8_t local[1024];
     for (int i = 0; i < kFlushReadsMax; ++i) {
-        int32_t n = Receive(local, sizeof local, kFlushReadMs, nullptr, false);
+        int32_t n = Receive(local, sizeof local, kFlushReadMs);
         if (n <= 0) break;
         TraceLinkBytes(owner_, kSourceFile, __LINE__, "FLUSH", LinkView::SerialFrame, local,
                        static_cast<size_t>(n));

@@ -21,9 +21,11 @@ constexpr uint32_t kMaxSlots = 65536;
 constexpr uint32_t kCodeFail = DLL_RETCODE_FAIL;  // a required pointer is null
 }  // namespace
 
+// Either part may be null after construction when memory runs out; the
+// registry then discards the record (0xF022).
 CVovInterface::CVovInterface() {
-    connection = new CVovConnection(this);
-    session = new CVovSession(this);
+    connection = new (std::nothrow) CVovConnection(this);
+    session = new (std::nothrow) CVovSession(this);
 }
 
 CVovInterface::~CVovInterface() {
@@ -115,6 +117,10 @@ uint32_t CVovInterfaceRegistry::CreateInterface(uint32_t* handleOut, const char*
     while (slot < capacity && slots[slot]) ++slot;
     if (slot >= capacity) return DLL_RETCODE_MEMORY_ERROR;
     CVovInterface* rec = new (std::nothrow) CVovInterface();
+    if (rec && (!rec->connection || !rec->session)) {
+        delete rec;
+        rec = nullptr;
+    }
     if (!rec) return DLL_RETCODE_MEMORY_ERROR;
     // Any non-zero flag makes this the only default, so the default is the
     // same after a restart.
@@ -385,7 +391,10 @@ uint32_t RegistrySetGlobalXmlData(const ST_GLOBAL_XML_DATA* settings) {
     r->EnsureConfigurationLoaded();
     r->global.IsCheckStructVersion = settings->IsCheckStructVersion;
     r->global.LogFileSize = settings->LogFileSize;
-    memcpy(r->global.LogPath, path, sizeof path);
+    // The caller's 260 bytes, not the scratch copy: its tail past the
+    // terminator is uninitialised.
+    memcpy(r->global.LogPath, settings->LogPath, sizeof r->global.LogPath);
+    r->global.LogPath[sizeof r->global.LogPath - 1] = 0;
     return r->SaveConfiguration();
 }
 

@@ -581,8 +581,8 @@ uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST* request, ST
     rc = req.Begin();
     if (rc == 0) rc = res.Begin();
     if (rc != 0) {
-        req.Finish();
-        res.Finish();
+        // Only the exit line; a request already converted goes back silently
+        // when its holder ends.
         TraceExit(iface, kSourceFile, __LINE__, kName, rc);
         return rc;
     }

@@ -21,10 +21,15 @@ char* CopyText(const char* s) {
 
 VovQueue* VovQueue::Instance() { return &g_logQueue; }
 
-VovQueue::VovQueue() : pending_(0, 100000) {
+VovQueue::VovQueue() : pending_(new (std::nothrow) vovplat::Semaphore(0, 100000)) {
     int err = 0;
-    threadOk_ = thread_.Start(&VovQueue::ThreadMain, this, &err);
-    if (!threadOk_) printf("CreateThread error: %d\n", err);
+    if (!pending_) {
+        // Without a semaphore there is no writer thread: lines go straight to the file.
+        printf("CreateSemaphore error: %d\n", 8);
+    } else {
+        threadOk_ = thread_.Start(&VovQueue::ThreadMain, this, &err);
+        if (!threadOk_) printf("CreateThread error: %d\n", err);
+    }
     pthread_atfork(&VovQueue::BeforeFork, &VovQueue::AfterForkParent, &VovQueue::AfterForkChild);
 }
 
@@ -37,6 +42,7 @@ void VovQueue::AfterForkChild() {
     // The writer thread did not come along: write the pending lines and the
     // later ones directly, and never wait for the thread.
     g_logQueue.threadOk_ = false;
+    g_logQueue.forkedChild_ = true;
     g_logQueue.thread_.Forget();
     WriteAndFree(g_logQueue.TakeAll());
 }
@@ -49,12 +55,13 @@ VovQueue::~VovQueue() {
     if (threadOk_) {
         // Wake the writer even when the count is at its maximum: it then has
         // entries to take anyway and sees the stop flag after them.
-        pending_.Release();
+        pending_->Release();
         thread_.Join();
     }
     // Whatever is still listed (no thread, or pushed during the stop).
     WriteAndFree(TakeAll());
     Close();
+    if (!forkedChild_) delete pending_;
 }
 
 void VovQueue::ThreadMain(void* self) { static_cast<VovQueue*>(self)->Run(); }
@@ -79,7 +86,7 @@ void VovQueue::WriteAndFree(Entry* list) {
 
 void VovQueue::Run() {
     for (;;) {
-        pending_.Wait();
+        pending_->Wait();
         // Take every pending entry, not one per wake, so no line is left
         // behind a count that was not released.
         WriteAndFree(TakeAll());
@@ -113,5 +120,5 @@ void VovQueue::Push(const char* path, const char* line) {
         CVovTextFile::AppendLineTo(path, line);
         return;
     }
-    if (!pending_.Release()) printf("ReleaseSemaphore error: %d\n", 298);
+    if (!pending_->Release()) printf("ReleaseSemaphore error: %d\n", 298);
 }

@@ -35,7 +35,10 @@ private:
     Entry* first_ = nullptr;
     Entry* last_ = nullptr;
     bool stopping_ = false;
-    vovplat::Semaphore pending_;
+    // Heap-held so that a forked child, whose copy still counts the parent's
+    // waiting thread, never destroys it (that would wait for ever).
+    vovplat::Semaphore* pending_;
+    bool forkedChild_ = false;
     vovplat::Thread thread_;
     bool threadOk_ = false;
 };

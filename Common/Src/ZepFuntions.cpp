@@ -204,6 +204,9 @@ const uint32_t kSecretTags[] = {
     0xDFF032,   // VOD_EXT_DEVICE_E_IRSALIYE_CUSTOMER_TCKN
     0xDFF035,   // VOD_EXT_DEVICE_E_IRSALIYE_DRIVER_TCKN
     0xA2D1,     // TAG_DOZAV_OKC_Z_REPORT_OKC_VKN
+    // The randoms of the pairing go into the session keys and the message IV.
+    0xDFC10D,   // VOD_EXTDEV_RANDNUM
+    0xDFC10E,   // VOD_ECR_RANDNUM_RES
 };
 
 constexpr uint32_t kTagDataValue = 0xDFEFB3;   // VOD_TAG_DATA_VALUE

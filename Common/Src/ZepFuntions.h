@@ -31,7 +31,7 @@ struct ZepTlvItem {
 bool ZepReadTlvBounded(const uint8_t* p, size_t avail, ZepTlvItem* item);
 
 // Tags whose values no dump shows: passwords, card numbers, national
-// identity and tax numbers.
+// identity and tax numbers, the randoms of the pairing.
 bool IsSecretTag(uint32_t tag);
 
 // Secrets that depend on the group a TLV sits in: in a password dialog

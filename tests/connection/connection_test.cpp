@@ -2,9 +2,11 @@
 // their pauses, and a peer that has gone before the write.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,6 +123,34 @@ TEST_F(Connection, ExchangeLogsWithoutSecretsAndTcpNeverFlushes) {
     EXPECT_FALSE(Logged("S3CR3T"));
     EXPECT_FALSE(Logged("53 33 43 52 33 54"));
     EXPECT_FALSE(Logged("************ FLUSH ************"));
+}
+
+TEST_F(Connection, SerialFlushDumpsEveryReadItDiscards) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, grantpt(master));
+    ASSERT_EQ(0, unlockpt(master));
+    CVovInterface* it = Create("SER1", SerialSettings(ptsname(master)));
+    CVovAutoLock hold(&it->lock);
+    ASSERT_TRUE(it->connection->Open());
+    // Noise that keeps coming while the port is flushed.
+    std::thread noise([master] {
+        for (int i = 0; i < 25; ++i) {
+            const uint8_t b = 0x5A;
+            ssize_t w = write(master, &b, 1);
+            (void)w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    it->connection->Flush();
+    noise.join();
+    it->connection->Close();
+    close(master);
+    EXPECT_TRUE(Logged("************ FLUSH ************"));
+    EXPECT_TRUE(Logged("FLUSH: (Size = "));
+    // Each read of the flush is a read of the connection like any other.
+    EXPECT_TRUE(Logged("Reading :: (Size = "));
 }
 
 // A peer that sent FIN and then RST before the library writes: a plain write

@@ -306,6 +306,27 @@ TEST_F(DocumentsLink, FrontStationAnswerLengthAndCapacity) {
     EXPECT_EQ(len, 10);
 }
 
+// A station answer that makes the reply group longer than 256 bytes is still
+// reported in full and copied up to the capacity.
+TEST_F(DocumentsLink, FrontStationLongAnswerKeepsItsLength) {
+    Bytes station(600);
+    for (size_t i = 0; i < station.size(); ++i) station[i] = static_cast<uint8_t>(i * 7);
+    ecr->SetStationAnswer(station);
+    const uint8_t data[] = {1};
+    std::vector<uint8_t> answer(1000, 0x55);
+    uint16_t len = 1000;
+    ASSERT_EQ(FP3_SendFrontStationPrint(hInt, kTrx, data, 1, answer.data(), &len, kTimeout), 0u);
+    EXPECT_EQ(len, 600);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 600), station);
+
+    answer.assign(1000, 0x55);
+    len = 100;
+    ASSERT_EQ(FP3_SendFrontStationPrint(hInt, kTrx, data, 1, answer.data(), &len, kTimeout), 0u);
+    EXPECT_EQ(len, 600);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 100), Bytes(station.begin(), station.begin() + 100));
+    EXPECT_EQ(answer[100], 0x55);
+}
+
 TEST_F(DocumentsLink, FrontStationDataArrivesBeforeTheAnswerIsChecked) {
     ecr->SetStationAnswer(Bytes{7, 8, 9});
     ecr->SetWrongFamilyOnce();

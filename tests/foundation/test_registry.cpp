@@ -8,6 +8,7 @@
 #include "StructVersion.h"
 #include "TestSupport.h"
 #include "VovInterface.h"
+#include "VovUtil.h"
 #include "ZepLink.h"
 
 using zeptest::TempDir;
@@ -276,6 +277,29 @@ TEST(SettingsExports, UnknownStampsAreRefusedUntouched) {
     EXPECT_EQ(7500u, s.Port);
 }
 
+// The global settings keep the caller's LogPath bytes; a read gives back
+// what was stored, nothing of the library's scratch memory.
+TEST(SettingsExports, GlobalLogPathKeepsTheCallersBytes) {
+    TempDir dir;
+    SetXmlFilePath(dir.path().c_str());
+    ST_GLOBAL_XML_DATA g;
+    memset(&g, 0, sizeof g);
+    ASSERT_EQ(0u, FP3_GetGlobalXmlData(&g));
+    // A long path first leaves its text behind on the stack.
+    std::string longPath = dir.path() + "/" + std::string(200, 'A');
+    CopyStringBounded(g.LogPath, longPath.c_str(), sizeof g.LogPath);
+    ASSERT_EQ(0u, FP3_UpdateGlobalXmlData(&g));
+    memset(g.LogPath, 0, sizeof g.LogPath);
+    strcpy(g.LogPath, dir.path().c_str());
+    ASSERT_EQ(0u, FP3_UpdateGlobalXmlData(&g));
+    ST_GLOBAL_XML_DATA got;
+    memset(&got, 0x5A, sizeof got);
+    got.StructSize = 0;
+    ASSERT_EQ(0u, FP3_GetGlobalXmlData(&got));
+    EXPECT_EQ(0, memcmp(g.LogPath, got.LogPath, sizeof g.LogPath));
+    EXPECT_EQ(0u, got.StructSize);
+}
+
 TEST(SettingsExports, HandleByIdAndRemoveById) {
     TempDir dir;
     SetXmlFilePath(dir.path().c_str());
@@ -306,10 +330,31 @@ TEST(StructConversion, DecidedOncePerCall) {
         ST_GLOBAL_XML_DATA g = GetGlobalSettingsSnapshot();
         g.IsCheckStructVersion = 0;
         RegistrySetGlobalXmlData(&g);
+        arg.Finish();
     }
     EXPECT_EQ(6, rec[4]);
     memcpy(&stamp, rec, 4);
     EXPECT_EQ(324u, stamp);
+}
+
+// An export that stops before its work (a later record failed to convert)
+// releases its copies and leaves the caller's records as they were.
+TEST(StructConversion, UnfinishedCopyIsReleasedUnchanged) {
+    TempDir dir;
+    SetXmlFilePath(dir.path().c_str());
+    unsigned char rec[324];
+    memset(rec, 0x77, sizeof rec);
+    uint32_t stamp = 324;
+    memcpy(rec, &stamp, 4);
+    unsigned char before[324];
+    memcpy(before, rec, sizeof rec);
+    {
+        StructArg arg(rec, 34, 1);
+        ASSERT_EQ(0u, arg.Begin());
+        ASSERT_TRUE(arg.Converted());
+        arg.As<ST_INTERFACE_XML_DATA>()->RetryCounter = 1;
+    }
+    EXPECT_EQ(0, memcmp(before, rec, sizeof rec));
 }
 
 TEST(StructConversion, ZeroCountReadsNoStamp) {

@@ -127,15 +127,26 @@ INSTANTIATE_TEST_SUITE_P(Lines, MessageLines, ::testing::Values(Line::Tcp, Line:
                          });
 
 TEST_F(MessageWire, CompressedAnswersAreExpandedEvenWhenNotGranted) {
+    zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(true));
     Start(Line::Tcp);
     ecr->SetCompressAnswers(true);
     Bytes flat = Command(120);
+    // A supervisor password comes back in the expanded answer.
+    Append(flat, EncodeTlv(0xDFEFA4, Bytes{'S', '3', 'C', 'R', '3', 'T'}));
     Bytes answer;
     uint32_t replyType = 0;
     ASSERT_EQ(Send(0xFF8A89, flat, &answer, &replyType), 0);
     EXPECT_EQ(replyType, 0xFF8E89u);   // the compression bit is cleared
     EXPECT_EQ(Banking(answer), flat);
     EXPECT_FALSE(ecr->LastRequest().compressed);
+    // The expanded body is written as a COMM hex dump, its secrets masked.
+    bool dumped = false;
+    for (const std::string& l : zeptest::LogLines(dir.path()))
+        if (l.find("FROM ECR (DECOMPRESSED) >>>: (Size = ") != std::string::npos &&
+            l.find("[LineByteCount:") != std::string::npos && l.find("COMM") != std::string::npos)
+            dumped = true;
+    EXPECT_TRUE(dumped);
+    EXPECT_FALSE(zeptest::LogContains(dir.path(), "53 33 43 52 33 54"));
 }
 
 TEST_F(MessageWire, EncryptedTypeOnAnUnpairedInterfaceIsRefusedBeforeTheLine) {

@@ -211,12 +211,34 @@ TEST_F(PairingPackages, CarryTheCallersDataAndTheEcrsAnswersInTheirPlaces) {
 }
 
 TEST_F(PairingPackages, ARecordStampThatNamesNoLayoutSendsNothing) {
+    zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(true));
     Start(EcrKey::Rsa, Line::Tcp);
-    ST_PAIRING_REQUEST rq = SimEcrLink::DefaultRequest();
-    rq.StructSize = 77;
-    ST_PAIRING_RESPONSE rs;
-    memset(&rs, 0, sizeof rs);
-    EXPECT_EQ(FP3_VOD_StartPairingInit(link->Handle(), &rq, &rs), 0xF02Au);
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (const std::string& l : zeptest::LogLines(dir.path())) n += l.find(text) != std::string::npos;
+        return n;
+    };
+    // A refused stamp ends the export with its exit line alone: no record is
+    // handed back, so no "<<< ItemCount" line.
+    struct Case {
+        uint32_t requestStamp, responseStamp;
+        size_t entryLines;
+    };
+    const Case cases[] = {{77, 0, 1}, {92, 77, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requestStamp);
+        const size_t in = count(">>> ItemCount:1"), out = count("<<< ItemCount:1"),
+                     exits = count("<<<<< FP3_VOD_StartPairingInit (return:61482-0x0000F02A");
+        ST_PAIRING_REQUEST rq = SimEcrLink::DefaultRequest();
+        rq.StructSize = c.requestStamp;
+        ST_PAIRING_RESPONSE rs;
+        memset(&rs, 0, sizeof rs);
+        rs.StructSize = c.responseStamp;
+        EXPECT_EQ(FP3_VOD_StartPairingInit(link->Handle(), &rq, &rs), 0xF02Au);
+        EXPECT_EQ(count(">>> ItemCount:1"), in + c.entryLines);
+        EXPECT_EQ(count("<<< ItemCount:1"), out);
+        EXPECT_EQ(count("<<<<< FP3_VOD_StartPairingInit (return:61482-0x0000F02A"), exits + 1);
+    }
     EXPECT_EQ(ecr->RequestCount(), 0u);
 }
 

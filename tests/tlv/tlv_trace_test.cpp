@@ -264,6 +264,8 @@ TEST(TlvDump, SecretsAreMasked) {
         {0xDFF035, "99988877766"},
         {0xDFED0B, "12312312312"},
         {0xDFED0C, "3213213213"},
+        {0xDFC10D, "RANDOM-A-16BYTES"},  // the pairing's randoms
+        {0xDFC10E, "ECR-RANDOM-16BYT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Name(c.tag));
