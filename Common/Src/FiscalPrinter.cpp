@@ -283,7 +283,10 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
         const AnswerField& f = fields[i];
         const AnswerSlot& slot = slots[f.slot];
         ZepTlvItem item{};
-        if (!FindTlvIn(list, len, f.tag, &item)) {
+        bool found = FindTlvIn(list, len, f.tag, &item);
+        // An empty value carries nothing: for a required field it is as
+        // missing as an absent tag, as the ticket parser reads it.
+        if (!found || (f.required && item.length == 0)) {
             if (f.required) return APP_ERR_MISSING_PARAMETER;
             continue;
         }

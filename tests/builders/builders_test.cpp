@@ -406,3 +406,26 @@ TEST_F(Builders, GenerateUniqueIdIsSixteenDigits) {
 }
 
 }  // namespace
+
+// Answer fields: a required field that is present but empty is missing, as
+// the ticket parser reads it; an optional empty one clears its slot.
+TEST(AnswerFields, EmptyRequiredValueIsMissing) {
+    using namespace fiscal;
+    uint8_t handle[8];
+    uint8_t id[24];
+    memset(handle, 0xAA, sizeof handle);
+    memset(id, 0xAA, sizeof id);
+    const AnswerSlot slots[] = {{handle, sizeof handle}, {id, sizeof id}};
+    const AnswerField required[] = {{0xDFEDE1, 0, AnswerForm::Raw, 0, true}};
+    const AnswerField optional[] = {{0xDFED01, 1, AnswerForm::Raw, 0, false}};
+    const uint8_t emptyHandle[] = {0xDF, 0xED, 0xE1, 0x00};
+    EXPECT_EQ(0x823u, ReadFields(required, 1, slots, emptyHandle, sizeof emptyHandle));
+    const uint8_t emptyId[] = {0xDF, 0xED, 0x01, 0x00};
+    EXPECT_EQ(0u, ReadFields(optional, 1, slots, emptyId, sizeof emptyId));
+    EXPECT_EQ(0, id[0]);
+    const uint8_t full[] = {0xDF, 0xED, 0xE1, 0x02, 0x12, 0x34};
+    EXPECT_EQ(0u, ReadFields(required, 1, slots, full, sizeof full));
+    EXPECT_EQ(0x12, handle[0]);
+    EXPECT_EQ(0x34, handle[1]);
+    EXPECT_EQ(0, handle[2]);
+}
