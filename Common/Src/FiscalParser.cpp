@@ -241,6 +241,24 @@ uint16_t CopyGroup(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16
 // takes three bytes or more): bounds the loops that skip missing entries.
 int32_t MaxOccurrences(uint16_t len) { return len / 3 + 1; }
 
+// One walk over a table's entries (ZepTlvCursor), with the copy the entry
+// loops use.
+class Occurrences : public ZepTlvCursor {
+public:
+    using ZepTlvCursor::ZepTlvCursor;
+
+    // The next value copied into buf as CopyGroup does, cut to cap; the
+    // bytes held, 0 for an empty value. False when there is none.
+    bool CopyNext(uint8_t* buf, uint16_t cap, uint16_t* held) {
+        const uint8_t* value = nullptr;
+        uint16_t length = 0;
+        if (!Next(&value, &length)) return false;
+        *held = length < cap ? length : cap;
+        memcpy(buf, value, *held);
+        return true;
+    }
+};
+
 // 8-bit and 16-bit raw values of the ECR, 0 when absent.
 uint8_t ReadU8(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t len) {
     uint8_t v = 0;
@@ -281,13 +299,19 @@ void ParsePrintedLines(const uint8_t* list, uint16_t len, ST_TICKET* t) {
                  &t->totalNumberOfPrinterLines, 4);
     int32_t n = ReadU16(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 2, list, len);
     int32_t limit = MaxOccurrences(len);
+    Occurrences lines(VOD_FISCALPRINTER_MODE_PRINTED_LINES, list, len);
     for (int32_t k = 0; k < n && k < limit; ++k) {
         int32_t slot = t->numberOfPrinterLinesInThis;
         if (slot < 0 || slot >= ZEPLINK_TICKET_MAX_PRINTER_LINES) break;
-        if (zepSearchTLV(VOD_FISCALPRINTER_MODE_PRINTED_LINES, k + 1, list, len,
-                         &t->stPrinterCopy[slot], sizeof(ST_PRINTER_COPY)) != 0) {
-            t->numberOfPrinterLinesInThis = slot + 1;
-        }
+        // An empty line leaves the slot for the next one.
+        const uint8_t* value = nullptr;
+        uint16_t length = 0;
+        if (!lines.Next(&value, &length)) break;
+        if (length == 0) continue;
+        uint8_t* dst = reinterpret_cast<uint8_t*>(&t->stPrinterCopy[slot]);
+        memset(dst, 0, sizeof(ST_PRINTER_COPY));
+        memcpy(dst, value, length < sizeof(ST_PRINTER_COPY) ? length : sizeof(ST_PRINTER_COPY));
+        t->numberOfPrinterLinesInThis = slot + 1;
     }
 }
 
@@ -307,9 +331,10 @@ void ParseItems(const uint8_t* table, uint16_t len, ST_TICKET* t, ParseBuffers* 
     zepSearchTLV(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 1, table, len, &t->totalNumberOfItems, 2);
     int32_t n = ReadU16(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 2, table, len);
     int32_t limit = MaxOccurrences(len);
+    Occurrences groups(VOD_TAG_GROUP_ITEM_TABLOSU, table, len);
     for (int32_t k = 0; k < n && k < limit; ++k) {
-        uint16_t gl = CopyGroup(VOD_TAG_GROUP_ITEM_TABLOSU, k + 1, table, len, b->entry,
-                                sizeof b->entry);
+        uint16_t gl = 0;
+        if (!groups.CopyNext(b->entry, sizeof b->entry, &gl)) break;
         if (gl == 0) continue;
         uint16_t slot = 0;
         if (zepSearchTLV(VOD_EXT_DEVICE_FIS_ITEM_INDEX, 1, b->entry, gl, &slot, 2) == 0) continue;
@@ -421,9 +446,10 @@ void ParsePayments(const uint8_t* table, uint16_t len, ST_TICKET* t, ParseBuffer
     zepSearchTLV(VOD_EXT_DEVICE_ODEME_SAYISI, 1, table, len, &t->totalNumberOfPayments, 2);
     int32_t n = ReadU16(VOD_EXT_DEVICE_ODEME_SAYISI, 2, table, len);
     int32_t limit = MaxOccurrences(len);
+    Occurrences groups(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, table, len);
     for (int32_t k = 0; k < n && k < limit; ++k) {
-        uint16_t gl = CopyGroup(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, k + 1, table, len, b->entry,
-                                sizeof b->entry);
+        uint16_t gl = 0;
+        if (!groups.CopyNext(b->entry, sizeof b->entry, &gl)) break;
         if (gl == 0) continue;
         const uint8_t* g = b->entry;
         uint16_t slot = 0;
@@ -494,9 +520,10 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
 
     uint16_t room = results ? (capacity < kMaxReturnCodes ? capacity : kMaxReturnCodes) : 0;
     uint16_t stored = 0;
+    Occurrences groups(VOD_TAG_GROUP_COMMON, list, n);
     for (int32_t i = 0; i < kMaxReturnCodes; ++i) {
-        uint16_t gl = CopyGroup(VOD_TAG_GROUP_COMMON, i + 1, list, n, b->group, sizeof b->group);
-        if (gl == 0) break;
+        uint16_t gl = 0;
+        if (!groups.CopyNext(b->group, sizeof b->group, &gl) || gl == 0) break;
         // Groups beyond the caller's block are checked the same way, unstored.
         ST_MULTIPLE_RETURN_CODE spare;
         ST_MULTIPLE_RETURN_CODE* rec = i < room ? &results[i] : &spare;

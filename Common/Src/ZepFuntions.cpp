@@ -116,33 +116,17 @@ uint16_t SearchTlv(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16
     if (!list) return 0;
     if (occurrence == 0) occurrence = 1;
     if (occurrence < 0) return 0;   // never reaches 0
-    uint32_t pos = 0;
-    while (pos < listLen) {
-        ZepTlvItem item;
-        if (!ZepReadTlvBounded(list + pos, listLen - pos, &item)) {
-            // A header cut by the end of the list ends the search. A value
-            // that runs past the end is not found, but a group's inner TLVs
-            // that do fit are still scanned.
-            if (item.headerSize == 0) return 0;
-            if (item.tag != tag && item.tagSize == 2 && IsSearchContainerTag(item.tag)) {
-                pos += item.headerSize;
-                continue;
+    ZepTlvCursor cursor(tag, list, listLen);
+    const uint8_t* value = nullptr;
+    uint16_t length = 0;
+    while (cursor.Next(&value, &length)) {
+        if (--occurrence == 0) {
+            if (dst && dstMax) {
+                memset(dst, 0, dstMax);
+                memcpy(dst, value, length < dstMax ? length : dstMax);
             }
-            return 0;
+            return length;
         }
-        pos += item.headerSize;
-        if (item.tag == tag) {
-            if (--occurrence == 0) {
-                if (dst && dstMax) {
-                    memset(dst, 0, dstMax);
-                    memcpy(dst, item.value, item.length < dstMax ? item.length : dstMax);
-                }
-                return item.length;
-            }
-        } else if (item.tagSize == 2 && IsSearchContainerTag(item.tag)) {
-            continue;   // its inner TLVs come next, in document order
-        }
-        pos += item.length;
     }
     return 0;
 }
@@ -182,6 +166,34 @@ bool ZepReadTlvBounded(const uint8_t* p, size_t avail, ZepTlvItem* item) {
     item->headerSize = static_cast<uint16_t>(t + l);
     item->value = p + item->headerSize;
     return size_t(item->headerSize) + item->length <= avail;
+}
+
+bool ZepTlvCursor::Next(const uint8_t** value, uint16_t* length) {
+    while (pos_ < len_) {
+        ZepTlvItem item{};
+        if (!ZepReadTlvBounded(list_ + pos_, len_ - pos_, &item)) {
+            // A header cut by the end of the list ends the walk. A value that
+            // runs past the end is not found, but a group's inner TLVs that
+            // do fit are still walked.
+            if (item.headerSize != 0 && item.tag != tag_ && item.tagSize == 2 &&
+                IsSearchContainerTag(item.tag)) {
+                pos_ += item.headerSize;
+                continue;
+            }
+            break;
+        }
+        pos_ += item.headerSize;
+        if (item.tag == tag_) {
+            pos_ += item.length;
+            *value = item.value;
+            *length = item.length;
+            return true;
+        }
+        // A search group's inner TLVs come next, in document order.
+        if (item.tagSize != 2 || !IsSearchContainerTag(item.tag)) pos_ += item.length;
+    }
+    pos_ = len_;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

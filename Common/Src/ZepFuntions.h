@@ -30,6 +30,24 @@ struct ZepTlvItem {
 // tag when it was complete, the length when that was complete).
 bool ZepReadTlvBounded(const uint8_t* p, size_t avail, ZepTlvItem* item);
 
+// The occurrences of one tag in list order, counted as zepSearchTLV counts
+// them: the search groups' contents in place, a cut TLV ends the list. A
+// loop over many entries walks the list once this way instead of searching
+// each occurrence from the start.
+class ZepTlvCursor {
+public:
+    ZepTlvCursor(uint32_t tag, const uint8_t* list, size_t len)
+        : tag_(tag), list_(list), len_(list ? len : 0) {}
+    // The next value; false when there is none.
+    bool Next(const uint8_t** value, uint16_t* length);
+
+private:
+    uint32_t tag_;
+    const uint8_t* list_;
+    size_t len_;
+    size_t pos_ = 0;
+};
+
 // Tags whose values no dump shows: passwords, card numbers, national
 // identity and tax numbers, the randoms of the pairing.
 bool IsSecretTag(uint32_t tag);
