@@ -49,7 +49,7 @@ enum BuilderRow {
     kBTotals, kBBeforeMF, kBPrintMF, kBPayment, kBCurrentHandle, kBMatrahsiz,
 };
 
-const BuilderSpec kBuilders[] = {
+const BuilderDef kBuilders[] = {
     {"prepare_GetTicket", 0, kGroupScratch, false},
     {"prepare_Start", 1, kGroupScratch, false},
     {"prepare_Close", 7, kGroupScratch, false},
@@ -190,16 +190,16 @@ int32_t BuildStep(BuilderRow row, uint8_t* buf, int32_t maxSize) {
 
 // ---- Request and export rows ---------------------------------------------------
 
-const RequestSpec kStartReq = {"FP3_Start_Sub", "FP3_prepare_Start", kNoHandleTlv | kClearHandle, 0};
-const RequestSpec kCurrentHandleReq = {"FP3_GetCurrentHandle_Sub", "FP3_GetCurrentHandle_Sub",
+const RequestDef kStartReq = {"FP3_Start_Sub", "FP3_prepare_Start", kNoHandleTlv | kClearHandle, 0};
+const RequestDef kCurrentHandleReq = {"FP3_GetCurrentHandle_Sub", "FP3_GetCurrentHandle_Sub",
                                        kNoHandleTlv | kClearHandle, 0};
-const RequestSpec kCloseReq = {"FP3_Close_Sub", "FP3_Close_Sub", 0, 0};
-const RequestSpec kItemSaleReq = {"FP3_ItemSale_Sub", "FP3_ItemSale_Sub", 0, 0};
-const RequestSpec kMatrahsizReq = {"FP3_Matrahsiz_Sub", "FP3_Matrahsiz_Sub", 0, 0};
-const RequestSpec kVoidItemReq = {"FP3_VoidItem_Sub", "FP3_VoidItem_Sub", 0, 0};
-const RequestSpec kPaymentReq = {"FP3_Payment_Sub", "FP3_Payment_Sub", 0, 0};
-const RequestSpec kStatusReq = {"FP3_GetTicket_Sub", "FP3_GetTicket_Sub", 0, 0};
-const RequestSpec kBatchReq = {"FP3_MultipleCommand_Sub", "FP3_MultipleCommand_Sub",
+const RequestDef kCloseReq = {"FP3_Close_Sub", "FP3_Close_Sub", 0, 0};
+const RequestDef kItemSaleReq = {"FP3_ItemSale_Sub", "FP3_ItemSale_Sub", 0, 0};
+const RequestDef kMatrahsizReq = {"FP3_Matrahsiz_Sub", "FP3_Matrahsiz_Sub", 0, 0};
+const RequestDef kVoidItemReq = {"FP3_VoidItem_Sub", "FP3_VoidItem_Sub", 0, 0};
+const RequestDef kPaymentReq = {"FP3_Payment_Sub", "FP3_Payment_Sub", 0, 0};
+const RequestDef kStatusReq = {"FP3_GetTicket_Sub", "FP3_GetTicket_Sub", 0, 0};
+const RequestDef kBatchReq = {"FP3_MultipleCommand_Sub", "FP3_MultipleCommand_Sub",
                                kHandleTlvWhenSet | kParserResultOnly, 0};
 
 // The handle and unique id of the first reply group.
@@ -219,15 +219,15 @@ const AnswerField kCloseFields[] = {
 const AnswerReads kCloseReads = {kCloseFields, 3, AnswerScope::FirstGroup, ReadWhen::Exchanged};
 
 // Plain exports of a transaction: entry line with the handle, plain exit.
-constexpr ExportSpec TrxExport(const char* name, ExportCheck check = nullptr) {
-    return ExportSpec{name, true, false, false, check};
+constexpr ExportDef TrxExport(const char* name, ExportCheck check = nullptr) {
+    return ExportDef{name, true, false, false, check};
 }
 
 // A single-command request function over the frame, on its own copy of hTrx.
-uint32_t SingleCommand(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestSpec& spec, BuildFn build,
+uint32_t SingleCommand(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestDef& def, BuildFn build,
                        const void* args, ST_TICKET* ticket, int32_t timeout) {
     Request r;
-    r.spec = &spec;
+    r.def = &def;
     r.build = build;
     r.args = args;
     r.ticket = ticket;
@@ -238,8 +238,8 @@ uint32_t SingleCommand(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const Re
 // ---- Steps without parameters ----------------------------------------------------
 
 struct StepRow {
-    ExportSpec exp;
-    RequestSpec req;
+    ExportDef exp;
+    RequestDef req;
     BuilderRow builder;
     bool ticket;
 };
@@ -293,14 +293,14 @@ uint32_t ReadHashExpiry(uint32_t result, const uint8_t* answer, uint16_t len, vo
 uint32_t StartExport(const char* name, bool exitWithHandle, uint32_t hInt, uint64_t* phTrx, uint8_t isBackground,
                      uint8_t* uniqueId, int32_t uniqueIdLen, uint8_t* sign, int32_t signLen, uint8_t* userData,
                      int32_t userDataLen, char* hashExpireDate, int32_t timeout) {
-    const ExportSpec spec = {name, false, exitWithHandle, false, nullptr};
-    if (!phTrx || !uniqueId) return RefuseExport(spec, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
+    const ExportDef def = {name, false, exitWithHandle, false, nullptr};
+    if (!phTrx || !uniqueId) return RefuseExport(def, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
     StartArgs args = {isBackground, uniqueId, DataLength(uniqueId, uniqueIdLen), sign, DataLength(sign, signLen),
                       userData, DataLength(userData, userDataLen)};
-    return RunExportWith(spec, hInt, timeout, phTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+    return RunExportWith(def, hInt, timeout, phTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
         const AnswerSlot slots[] = {{phTrx, 8}, {uniqueId, 24}};
         Request r;
-        r.spec = &kStartReq;
+        r.def = &kStartReq;
         r.build = [](uint8_t* out, int32_t max, const void* a) {
             const StartArgs& s = *static_cast<const StartArgs*>(a);
             return FP3_prepare_Start(out, max, s.isBackground, s.uniqueId, s.uniqueIdLen, s.sign, s.signLen,
@@ -411,7 +411,7 @@ uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t 
         const int64_t held = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
                              t->numberOfPrinterLinesInThis;
         Request r;
-        r.spec = &kStatusReq;
+        r.def = &kStatusReq;
         r.build = [](uint8_t* out, int32_t max, const void* a) {
             const StatusArgs& s = *static_cast<const StatusArgs*>(a);
             return prepare_GetTicket(out, max, s.items, s.payments, s.lines);
@@ -566,14 +566,14 @@ uint32_t FP3_StartEx(uint32_t hInt, uint64_t* phTrx, uint8_t isBackground, uint8
 
 uint32_t FP3_GetCurrentHandle(uint32_t hInt, uint64_t* phTrx, uint8_t* uniqueId, int32_t uniqueIdMax,
                               int32_t timeout) {
-    const ExportSpec spec = {"FP3_GetCurrentHandle", false, true, false, nullptr};
+    const ExportDef def = {"FP3_GetCurrentHandle", false, true, false, nullptr};
     if (!phTrx || (!uniqueId && uniqueIdMax > 0))
-        return RefuseExport(spec, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
+        return RefuseExport(def, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
     const uint16_t room = uniqueIdMax <= 0 ? 0 : (uniqueIdMax < 24 ? static_cast<uint16_t>(uniqueIdMax) : 24);
-    return RunExportWith(spec, hInt, timeout, phTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+    return RunExportWith(def, hInt, timeout, phTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
         const AnswerSlot slots[] = {{phTrx, 8}, {uniqueId, room}};
         Request r;
-        r.spec = &kCurrentHandleReq;
+        r.def = &kCurrentHandleReq;
         r.build = [](uint8_t* out, int32_t max, const void*) { return FP3_prepare_GetCurrentHandle(out, max); };
         r.reads = &kCurrentHandleReads;
         r.slots = slots;
@@ -582,11 +582,11 @@ uint32_t FP3_GetCurrentHandle(uint32_t hInt, uint64_t* phTrx, uint8_t* uniqueId,
 }
 
 uint32_t FP3_CloseEx(uint32_t hInt, uint64_t hTrx, ST_CLOSE* close, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_Close");
+    const ExportDef def = TrxExport("FP3_Close");
     auto body = [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
         ST_CLOSE* c = close ? static_cast<ST_CLOSE*>(recs[0]) : nullptr;
         Request r;
-        r.spec = &kCloseReq;
+        r.def = &kCloseReq;
         r.build = [](uint8_t* out, int32_t max, const void*) { return prepare_Close(out, max); };
         AnswerSlot slots[3] = {};
         if (c) {
@@ -599,12 +599,12 @@ uint32_t FP3_CloseEx(uint32_t hInt, uint64_t hTrx, ST_CLOSE* close, int32_t time
         uint64_t h = hTrx;
         return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
     };
-    return RunExportWith(spec, hInt, timeout, &hTrx, {{close, ZEPLINK_STRUCT_CLOSE, 1}}, body);
+    return RunExportWith(def, hInt, timeout, &hTrx, {{close, ZEPLINK_STRUCT_CLOSE, 1}}, body);
 }
 
 uint32_t FP3_Close(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_Close");
-    return RunExportWith(spec, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+    const ExportDef def = TrxExport("FP3_Close");
+    return RunExportWith(def, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
         return SingleCommand(itf, hTrx, buf, kCloseReq,
                              [](uint8_t* out, int32_t max, const void*) { return prepare_Close(out, max); },
                              nullptr, nullptr, timeout);
@@ -612,9 +612,9 @@ uint32_t FP3_Close(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
 }
 
 uint32_t FP3_Echo(uint32_t hInt, ST_ECHO* echo, int32_t timeout) {
-    const ExportSpec spec = {"FP3_Echo", false, false, false, nullptr};
-    if (!echo) return RefuseExport(spec, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, nullptr, {{echo, ZEPLINK_STRUCT_ECHO, 1}},
+    const ExportDef def = {"FP3_Echo", false, false, false, nullptr};
+    if (!echo) return RefuseExport(def, hInt, timeout, nullptr, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, nullptr, {{echo, ZEPLINK_STRUCT_ECHO, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              return EchoSub(itf, buf, kWorkBufferSize, static_cast<ST_ECHO*>(recs[0]), timeout);
                          });
@@ -640,9 +640,9 @@ uint32_t GenerateUniqueID(char* out) {
 // Item sale and item void
 
 uint32_t FP3_ItemSale(uint32_t hInt, uint64_t hTrx, ST_ITEM* item, ST_TICKET* ticket, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_ItemSale");
-    if (!item) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, &hTrx,
+    const ExportDef def = TrxExport("FP3_ItemSale");
+    if (!item) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, &hTrx,
                          {{item, ZEPLINK_STRUCT_ITEM, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              return SingleCommand(itf, hTrx, buf, kItemSaleReq,
@@ -656,10 +656,10 @@ uint32_t FP3_ItemSale(uint32_t hInt, uint64_t hTrx, ST_ITEM* item, ST_TICKET* ti
 
 uint32_t FP3_Matrahsiz(uint32_t hInt, uint64_t hTrx, const char* text, uint8_t subType, uint32_t amount,
                        ST_TICKET* ticket, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_Matrahsiz");
-    if (!text) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    const ExportDef def = TrxExport("FP3_Matrahsiz");
+    if (!text) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
     MatrahsizArgs args = {text, subType, amount};
-    return RunExportWith(spec, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
+    return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              return SingleCommand(itf, hTrx, buf, kMatrahsizReq,
                                                   [](uint8_t* out, int32_t max, const void* a) {
@@ -672,9 +672,9 @@ uint32_t FP3_Matrahsiz(uint32_t hInt, uint64_t hTrx, const char* text, uint8_t s
 
 uint32_t FP3_VoidItem(uint32_t hInt, uint64_t hTrx, uint16_t itemIndex, uint64_t quantity, uint8_t precision,
                       ST_TICKET* ticket, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_VoidItem");
+    const ExportDef def = TrxExport("FP3_VoidItem");
     VoidItemArgs args = {itemIndex, quantity, precision};
-    return RunExportWith(spec, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
+    return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              return SingleCommand(itf, hTrx, buf, kVoidItemReq,
                                                   [](uint8_t* out, int32_t max, const void* a) {
@@ -691,16 +691,16 @@ uint32_t FP3_VoidItem(uint32_t hInt, uint64_t hTrx, uint16_t itemIndex, uint64_t
 
 uint32_t FP3_MultipleCommand(uint32_t hInt, uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t* count,
                              uint8_t* commands, uint16_t commandsLen, ST_TICKET* ticket, int32_t timeout) {
-    const ExportSpec spec = {"FP3_MultipleCommand", true, false, true, nullptr};
+    const ExportDef def = {"FP3_MultipleCommand", true, false, true, nullptr};
     if (!phTrx || !results || !count || (!commands && commandsLen))
-        return RefuseExport(spec, hInt, timeout, phTrx, DLL_RETCODE_POS_DATA_ERR);
+        return RefuseExport(def, hInt, timeout, phTrx, DLL_RETCODE_POS_DATA_ERR);
     BatchArgs args = {commands, commandsLen};
-    return RunExportWith(spec, hInt, timeout, phTrx,
+    return RunExportWith(def, hInt, timeout, phTrx,
                          {{ticket, ZEPLINK_STRUCT_TICKET, 1},
                           {results, ZEPLINK_STRUCT_MULTIPLE_RETURN_CODE, ZEPLINK_MAX_RETURN_CODES}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              Request r;
-                             r.spec = &kBatchReq;
+                             r.def = &kBatchReq;
                              r.build = CopyCommands;
                              r.args = &args;
                              r.ticket = static_cast<ST_TICKET*>(recs[0]);
@@ -712,9 +712,9 @@ uint32_t FP3_MultipleCommand(uint32_t hInt, uint64_t* phTrx, ST_MULTIPLE_RETURN_
 }
 
 uint32_t FP3_GetTicket(uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_GetTicket");
-    if (!ticket) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
+    const ExportDef def = TrxExport("FP3_GetTicket");
+    if (!ticket) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              return GetTicketSub(itf, hTrx, buf, kWorkBufferSize, static_cast<ST_TICKET*>(recs[0]),
                                                  timeout);
@@ -748,9 +748,9 @@ uint32_t FP3_DisplayPaymentSummary(uint32_t hInt, uint64_t hTrx, int32_t timeout
 
 uint32_t FP3_Payment(uint32_t hInt, uint64_t hTrx, ST_PAYMENT_REQUEST* payment, ST_TICKET* ticket,
                      int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_Payment", CheckPaymentAmount);
-    if (!payment) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, &hTrx,
+    const ExportDef def = TrxExport("FP3_Payment", CheckPaymentAmount);
+    if (!payment) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, &hTrx,
                          {{payment, ZEPLINK_STRUCT_PAYMENT_REQUEST, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              return SingleCommand(itf, hTrx, buf, kPaymentReq,

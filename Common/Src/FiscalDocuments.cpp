@@ -90,7 +90,7 @@ enum BuilderId {
     kBParkingTicket, kBTaxFree, kBTaxFreeRefund, kBTaxFreeInfo,
 };
 
-const BuilderSpec kBuilders[] = {
+const BuilderDef kBuilders[] = {
     {"prepare_Plus_Ex", 12, kGroupScratch, false},
     {"prepare_Minus_Ex", 12, kGroupScratch, false},
     {"prepare_Inc_Ex", 13, kGroupScratch, false},
@@ -560,33 +560,33 @@ enum class RecordEnd { ItemCountLine, ExitOnly };
 
 // Converts a builder's record(s); false with the builder's result when that
 // failed (a missing record is no record of any layout).
-bool ConvertForBuilder(StructArg& conv, const BuilderSpec& spec, bool present, int32_t maxSize, int line,
+bool ConvertForBuilder(StructArg& conv, const BuilderDef& def, bool present, int32_t maxSize, int line,
                        int32_t* result) {
     uint32_t code = conv.Begin();
     if (code == 0 && !present) code = DLL_RETCODE_INVALID_STRUCT_SIZE;
     if (code == 0) return true;
     if (maxSize <= 0) {
-        TraceExit(nullptr, kSourceFile, line, spec.name, code);
+        TraceExit(nullptr, kSourceFile, line, def.name, code);
         *result = static_cast<int32_t>(code);
         return false;
     }
     bool memory = code == DLL_RETCODE_MEMORY_ERROR;
     if (memory)
-        VOV_TRACE(nullptr, GENERAL, "Memory error in %s", spec.name);
+        VOV_TRACE(nullptr, GENERAL, "Memory error in %s", def.name);
     else
-        VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", spec.name, spec.name);
-    *result = TraceBuilderExit(spec.name, memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE,
+        VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", def.name, def.name);
+    *result = TraceBuilderExit(def.name, memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE,
                                maxSize, line);
     return false;
 }
 
 int32_t BuildRecordArray(BuilderId id, uint8_t* buf, int32_t maxSize, void* records, uint8_t type, uint16_t count,
                          uint32_t groups, const void* args, GroupFill fill, RecordEnd end, int line) {
-    const BuilderSpec& spec = kBuilders[id];
-    TraceBuilderEntry(spec.name, maxSize);
+    const BuilderDef& def = kBuilders[id];
+    TraceBuilderEntry(def.name, maxSize);
     StructArg conv(count ? records : nullptr, type, count, kSourceFile);
     int32_t result = 0;
-    if (count && !ConvertForBuilder(conv, spec, records != nullptr, maxSize, line, &result)) return result;
+    if (count && !ConvertForBuilder(conv, def, records != nullptr, maxSize, line, &result)) return result;
     if (groups) {
         // The frame hands a fill the record only when it converts one
         // itself: the converted array travels with the arguments.
@@ -595,7 +595,7 @@ int32_t BuildRecordArray(BuilderId id, uint8_t* buf, int32_t maxSize, void* reco
             const void* args;
             void* rec;
         } ctx = {fill, args, conv.Ptr()};
-        BuilderSpec quiet = spec;
+        BuilderDef quiet = def;
         quiet.quiet = true;
         result = RunBuilder(
             quiet, buf, maxSize,
@@ -609,52 +609,52 @@ int32_t BuildRecordArray(BuilderId id, uint8_t* buf, int32_t maxSize, void* reco
         conv.Finish();
     else
         conv.FinishQuiet();
-    return TraceBuilderExit(spec.name, result, maxSize, line);
+    return TraceBuilderExit(def.name, result, maxSize, line);
 }
 
 // ---- Request rows -------------------------------------------------------------------
 
-constexpr RequestSpec Req(const char* name, uint32_t flags = 0, int32_t extra = 0) {
-    return RequestSpec{name, name, flags, extra};
+constexpr RequestDef Req(const char* name, uint32_t flags = 0, int32_t extra = 0) {
+    return RequestDef{name, name, flags, extra};
 }
 
-const RequestSpec kPlusReq = Req("FP3_Plus_Sub");
-const RequestSpec kMinusReq = Req("FP3_Minus_Sub");
-const RequestSpec kIncReq = Req("FP3_Inc_Sub");
-const RequestSpec kDecReq = Req("FP3_Dec_Sub");
-const RequestSpec kOptionFlagsReq = Req("FP3_OptionFlags_Sub");
-const RequestSpec kTicketHeaderReq = Req("FP3_TicketHeader_Sub");
-const RequestSpec kJumpToEcrReq = Req("FP3_JumpToECR_Sub");
-const RequestSpec kCurrencyProfileReq = Req("FP3_SetCurrencyProfileIndex_Sub");
-const RequestSpec kUserMessageReq = Req("FP3_PrintUserMessage_Sub");
-const RequestSpec kUserMessageExReq = Req("FP3_PrintUserMessage_Sub_Ex");
+const RequestDef kPlusReq = Req("FP3_Plus_Sub");
+const RequestDef kMinusReq = Req("FP3_Minus_Sub");
+const RequestDef kIncReq = Req("FP3_Inc_Sub");
+const RequestDef kDecReq = Req("FP3_Dec_Sub");
+const RequestDef kOptionFlagsReq = Req("FP3_OptionFlags_Sub");
+const RequestDef kTicketHeaderReq = Req("FP3_TicketHeader_Sub");
+const RequestDef kJumpToEcrReq = Req("FP3_JumpToECR_Sub");
+const RequestDef kCurrencyProfileReq = Req("FP3_SetCurrencyProfileIndex_Sub");
+const RequestDef kUserMessageReq = Req("FP3_PrintUserMessage_Sub");
+const RequestDef kUserMessageExReq = Req("FP3_PrintUserMessage_Sub_Ex");
 // The front station goes as the plain type (the ECR expects it there); the
 // exchange waits 100 ms beyond the caller's time-out, the station's own
 // time-out running inside it.
-const RequestSpec kFrontStationReq = Req("FP3_SendFrontStationPrint_Sub", kPlainMessage, 100);
-const RequestSpec kSendUserDataReq = Req("FP3_SendUserData_Sub");
-const RequestSpec kGetUserDataReq = Req("FP3_GetUserData_Sub");
-const RequestSpec kBackgroundDefinitionReq = Req("FP3_SetBackGroundUserDefinition_Sub", kNoHandleTlv);
-const RequestSpec kReversePaymentReq = Req("FP3_ReversePayment_Sub");
-const RequestSpec kVoidPaymentReq = Req("FP3_VoidPayment_Sub");
-const RequestSpec kKasaAvansReq = Req("FP3_KasaAvans_Sub");
-const RequestSpec kCustomerAvansReq = Req("FP3_CustomerAvans_Sub");
-const RequestSpec kKasaPaymentReq = Req("FP3_KasaPayment_Sub");
-const RequestSpec kCariHesapReq = Req("FP3_CariHesap_Sub");
-const RequestSpec kLoyaltyQueryReq = Req("FP3_LoyaltyCustomerQuery_Sub");
-const RequestSpec kLoyaltyDiscountReq = Req("FP3_LoyaltyDiscount_Sub");
-const RequestSpec kLoyaltyProcessReq = Req("FP3_LoyaltyProcess_Sub");
-const RequestSpec kMerchantSlipReq = Req("FP3_GetMerchantSlip_Sub");
-const RequestSpec kSetInvoiceReq = Req("FP3_SetInvoice_Sub");
-const RequestSpec kSetOnlineInvoiceReq = Req("FP3_SetOnlineInvoice_Sub");
-const RequestSpec kEBiletReq = Req("FP3_SendEBilet_Sub");
-const RequestSpec kEIrsaliyeReq = Req("FP3_SendEIrsaliyeInfo_Sub");
-const RequestSpec kGiderPusulasiReq = Req("FP3_SendGiderPusulasi_Sub");
-const RequestSpec kSmmBilgiFisiReq = Req("FP3_SendSMMBilgiFisiData_Sub");
-const RequestSpec kParkingTicketReq = Req("FP3_SetParkingTicket_Sub");
-const RequestSpec kTaxFreeReq = Req("FP3_SetTaxFree_Sub");
-const RequestSpec kTaxFreeRefundReq = Req("FP3_SetTaxFreeRefundAmount_Sub");
-const RequestSpec kTaxFreeInfoReq = Req("FP3_SetTaxFreeInfo_Sub");
+const RequestDef kFrontStationReq = Req("FP3_SendFrontStationPrint_Sub", kPlainMessage, 100);
+const RequestDef kSendUserDataReq = Req("FP3_SendUserData_Sub");
+const RequestDef kGetUserDataReq = Req("FP3_GetUserData_Sub");
+const RequestDef kBackgroundDefinitionReq = Req("FP3_SetBackGroundUserDefinition_Sub", kNoHandleTlv);
+const RequestDef kReversePaymentReq = Req("FP3_ReversePayment_Sub");
+const RequestDef kVoidPaymentReq = Req("FP3_VoidPayment_Sub");
+const RequestDef kKasaAvansReq = Req("FP3_KasaAvans_Sub");
+const RequestDef kCustomerAvansReq = Req("FP3_CustomerAvans_Sub");
+const RequestDef kKasaPaymentReq = Req("FP3_KasaPayment_Sub");
+const RequestDef kCariHesapReq = Req("FP3_CariHesap_Sub");
+const RequestDef kLoyaltyQueryReq = Req("FP3_LoyaltyCustomerQuery_Sub");
+const RequestDef kLoyaltyDiscountReq = Req("FP3_LoyaltyDiscount_Sub");
+const RequestDef kLoyaltyProcessReq = Req("FP3_LoyaltyProcess_Sub");
+const RequestDef kMerchantSlipReq = Req("FP3_GetMerchantSlip_Sub");
+const RequestDef kSetInvoiceReq = Req("FP3_SetInvoice_Sub");
+const RequestDef kSetOnlineInvoiceReq = Req("FP3_SetOnlineInvoice_Sub");
+const RequestDef kEBiletReq = Req("FP3_SendEBilet_Sub");
+const RequestDef kEIrsaliyeReq = Req("FP3_SendEIrsaliyeInfo_Sub");
+const RequestDef kGiderPusulasiReq = Req("FP3_SendGiderPusulasi_Sub");
+const RequestDef kSmmBilgiFisiReq = Req("FP3_SendSMMBilgiFisiData_Sub");
+const RequestDef kParkingTicketReq = Req("FP3_SetParkingTicket_Sub");
+const RequestDef kTaxFreeReq = Req("FP3_SetTaxFree_Sub");
+const RequestDef kTaxFreeRefundReq = Req("FP3_SetTaxFreeRefundAmount_Sub");
+const RequestDef kTaxFreeInfoReq = Req("FP3_SetTaxFreeInfo_Sub");
 
 // ---- Answer fields ------------------------------------------------------------------
 
@@ -705,8 +705,8 @@ uint32_t ReadLoyaltyProcess(uint32_t result, const uint8_t* answer, uint16_t len
 
 // ---- Exports ------------------------------------------------------------------------
 
-constexpr ExportSpec TrxExport(const char* name, ExportCheck check = nullptr) {
-    return ExportSpec{name, true, false, false, check};
+constexpr ExportDef TrxExport(const char* name, ExportCheck check = nullptr) {
+    return ExportDef{name, true, false, false, check};
 }
 
 // A builder call as the request function makes it: a closure over the
@@ -719,9 +719,9 @@ struct BuildClosure {
 };
 
 template <typename F>
-Request MakeRequest(const RequestSpec& spec, const F& build, ST_TICKET* ticket) {
+Request MakeRequest(const RequestDef& def, const F& build, ST_TICKET* ticket) {
     Request r;
-    r.spec = &spec;
+    r.def = &def;
     r.build = &BuildClosure<F>::Call;
     r.args = &build;
     r.ticket = ticket;
@@ -730,10 +730,10 @@ Request MakeRequest(const RequestSpec& spec, const F& build, ST_TICKET* ticket) 
 
 // One command of the mode on the request function's own copy of hTrx.
 template <typename F>
-uint32_t Single(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestSpec& spec, const F& build,
+uint32_t Single(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestDef& def, const F& build,
                 ST_TICKET* ticket, int32_t timeout, const AnswerReads* reads = nullptr,
                 const AnswerSlot* slots = nullptr, AnswerHook hook = nullptr, void* hookCtx = nullptr) {
-    Request r = MakeRequest(spec, build, ticket);
+    Request r = MakeRequest(def, build, ticket);
     r.reads = reads;
     r.slots = slots;
     r.hook = hook;
@@ -744,26 +744,26 @@ uint32_t Single(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestSp
 
 // The common export: the ticket as its only record.
 template <typename F>
-uint32_t TicketCommand(const char* name, const RequestSpec& spec, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket,
+uint32_t TicketCommand(const char* name, const RequestDef& def, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket,
                        int32_t timeout, const F& build, const AnswerReads* reads = nullptr,
                        const AnswerSlot* slots = nullptr, AnswerHook hook = nullptr) {
     return RunExportWith(TrxExport(name), hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return Single(itf, hTrx, buf, spec, build, static_cast<ST_TICKET*>(recs[0]), timeout,
+                             return Single(itf, hTrx, buf, def, build, static_cast<ST_TICKET*>(recs[0]), timeout,
                                            reads, slots, hook);
                          });
 }
 
 // A document record converted by the export ahead of the ticket.
 template <typename Rec>
-uint32_t RecordCommand(const char* name, const RequestSpec& spec, uint32_t hInt, uint64_t hTrx, Rec* record,
+uint32_t RecordCommand(const char* name, const RequestDef& def, uint32_t hInt, uint64_t hTrx, Rec* record,
                        uint8_t type, ST_TICKET* ticket, int32_t timeout, int32_t (*build)(uint8_t*, int32_t, Rec*)) {
     if (!record) return RefuseExport(TrxExport(name), hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
     return RunExportWith(TrxExport(name), hInt, timeout, &hTrx,
                          {{record, type, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              Rec* rec = static_cast<Rec*>(recs[0]);
-                             return Single(itf, hTrx, buf, spec,
+                             return Single(itf, hTrx, buf, def,
                                            [&](uint8_t* out, int32_t max) { return build(out, max, rec); },
                                            static_cast<ST_TICKET*>(recs[1]), timeout);
                          });
@@ -772,10 +772,10 @@ uint32_t RecordCommand(const char* name, const RequestSpec& spec, uint32_t hInt,
 // A document record the builder converts; the export converts only the
 // ticket.
 template <typename Rec>
-uint32_t BuilderRecordCommand(const char* name, const RequestSpec& spec, uint32_t hInt, uint64_t hTrx, Rec* record,
+uint32_t BuilderRecordCommand(const char* name, const RequestDef& def, uint32_t hInt, uint64_t hTrx, Rec* record,
                               ST_TICKET* ticket, int32_t timeout, int32_t (*build)(uint8_t*, int32_t, Rec*)) {
     if (!record) return RefuseExport(TrxExport(name), hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return TicketCommand(name, spec, hInt, hTrx, ticket, timeout,
+    return TicketCommand(name, def, hInt, hTrx, ticket, timeout,
                          [&](uint8_t* out, int32_t max) { return build(out, max, record); });
 }
 
@@ -870,10 +870,10 @@ int32_t prepare_SetCurrencyProfileIndex(uint8_t* buf, int32_t MaxSize, uint8_t p
 
 uint32_t FP3_OptionFlags(uint32_t hInt, uint64_t hTrx, uint32_t* optionFlags, uint64_t optionFlags1,
                          uint64_t optionFlags2, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_OptionFlags");
-    if (!optionFlags) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    const ExportDef def = TrxExport("FP3_OptionFlags");
+    if (!optionFlags) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
     const AnswerSlot slots[] = {{optionFlags, 4}};
-    return RunExportWith(spec, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+    return RunExportWith(def, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
         return Single(itf, hTrx, buf, kOptionFlagsReq,
                       [&](uint8_t* b, int32_t max) { return prepare_OptionFlags(b, max, optionFlags1, optionFlags2); },
                       nullptr, timeout, &kOptionFlagsReads, slots);
@@ -918,7 +918,7 @@ int32_t prepare_PrintUserMessage_Ex(uint8_t* buf, int32_t MaxSize, ST_USER_MESSA
 namespace {
 
 template <typename Line>
-uint32_t UserMessageExport(const char* name, const RequestSpec& spec, uint32_t hInt, uint64_t hTrx, Line* lines,
+uint32_t UserMessageExport(const char* name, const RequestDef& def, uint32_t hInt, uint64_t hTrx, Line* lines,
                            uint16_t count, uint8_t type, ST_TICKET* ticket, int32_t timeout,
                            int32_t (*build)(uint8_t*, int32_t, Line*, uint16_t)) {
     if (count && !lines) return RefuseExport(TrxExport(name), hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
@@ -927,7 +927,7 @@ uint32_t UserMessageExport(const char* name, const RequestSpec& spec, uint32_t h
                          {{ticket, ZEPLINK_STRUCT_TICKET, 1}, {count ? lines : nullptr, type, count}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              Line* cur = count ? static_cast<Line*>(recs[1]) : nullptr;
-                             return Single(itf, hTrx, buf, spec,
+                             return Single(itf, hTrx, buf, def,
                                            [&](uint8_t* b, int32_t max) { return build(b, max, cur, count); },
                                            static_cast<ST_TICKET*>(recs[0]), timeout);
                          });
@@ -1093,18 +1093,18 @@ namespace {
 // The user-data request functions: lines on every path, their own reply
 // parser instead of the ticket parser.
 template <typename F, typename Parse>
-uint32_t UserDataSub(const RequestSpec& spec, CVovInterface* itf, uint64_t hTrx, uint8_t* buf, int32_t timeout,
+uint32_t UserDataSub(const RequestDef& def, CVovInterface* itf, uint64_t hTrx, uint8_t* buf, int32_t timeout,
                      const F& build, Parse parse) {
-    VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", spec.name, 0);
-    Request r = MakeRequest(spec, build, nullptr);
+    VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", def.name, 0);
+    Request r = MakeRequest(def, build, nullptr);
     uint16_t len = 0;
     uint32_t result = BuildRequest(itf, r, hTrx, buf, kWorkBufferSize, &len);
     if (result == 0) {
         uint32_t replyType = 0;
-        result = ExchangeRequest(itf, spec, buf, &len, &replyType, timeout);
+        result = ExchangeRequest(itf, def, buf, &len, &replyType, timeout);
         if (result == 0) result = parse(&hTrx, replyType, buf, len);
     }
-    TraceExit(itf, kSourceFile, __LINE__, spec.name, result);
+    TraceExit(itf, kSourceFile, __LINE__, def.name, result);
     return result;
 }
 
@@ -1138,10 +1138,10 @@ uint32_t FP3_GetUserData(uint32_t hInt, uint64_t hTrx, uint8_t* userData, int32_
 
 uint32_t FP3_SetBackGroundUserDefinition(uint32_t hInt, uint64_t hTrx, const char* szUserDefinedTranGroup,
                                          const char* szUserDefinedTranSubGroup, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_SetBackGroundUserDefinition");
+    const ExportDef def = TrxExport("FP3_SetBackGroundUserDefinition");
     if (!szUserDefinedTranGroup || !szUserDefinedTranSubGroup)
-        return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+        return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
         return Single(itf, hTrx, buf, kBackgroundDefinitionReq,
                       [&](uint8_t* b, int32_t max) {
                           return prepare_SetBackGroundUserDefinition(szUserDefinedTranGroup, szUserDefinedTranSubGroup,
@@ -1165,9 +1165,9 @@ int32_t prepare_VoidPayment(uint8_t* buf, int32_t MaxSize, uint16_t paymentIndex
 
 uint32_t FP3_ReversePayment(uint32_t hInt, uint64_t hTrx, ST_PAYMENT_REQUEST* payments, uint16_t count,
                             ST_TICKET* ticket, int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_ReversePayment");
-    if (count && !payments) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, &hTrx,
+    const ExportDef def = TrxExport("FP3_ReversePayment");
+    if (count && !payments) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, &hTrx,
                          {{ticket, ZEPLINK_STRUCT_TICKET, 1},
                           {count ? payments : nullptr, ZEPLINK_STRUCT_PAYMENT_REQUEST, count}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
@@ -1272,9 +1272,9 @@ uint32_t FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint8_t byPercent, ui
 
 uint32_t FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, ST_LOYALTY_PROCESS* process, ST_TICKET* ticket,
                             int32_t timeout) {
-    const ExportSpec spec = TrxExport("FP3_LoyaltyProcess");
-    if (!process) return RefuseExport(spec, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(spec, hInt, timeout, &hTrx,
+    const ExportDef def = TrxExport("FP3_LoyaltyProcess");
+    if (!process) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
+    return RunExportWith(def, hInt, timeout, &hTrx,
                          {{process, ZEPLINK_STRUCT_LOYALTY_PROCESS, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              // The service's answer goes into the current-layout record,
@@ -1447,16 +1447,16 @@ int32_t prepare_SendEIrsaliyeInfo(uint8_t* buf, int32_t MaxSize, ST_E_IRSALIYE_B
 int32_t prepare_SendGiderPusulasi(uint8_t* buf, int32_t MaxSize, ST_GIDER_PUSULASI* voucher) {
     // The group opens with the amount, ahead of the sub-command, so it is
     // assembled here; the room and the overflow rule are the frame's.
-    const BuilderSpec& spec = kBuilders[kBGiderPusulasi];
-    TraceBuilderEntry(spec.name, MaxSize);
+    const BuilderDef& def = kBuilders[kBGiderPusulasi];
+    TraceBuilderEntry(def.name, MaxSize);
     StructArg conv(voucher, ZEPLINK_STRUCT_GIDER_PUSULASI, 1, kSourceFile);
     int32_t result = 0;
-    if (!ConvertForBuilder(conv, spec, voucher != nullptr, MaxSize, __LINE__, &result)) return result;
+    if (!ConvertForBuilder(conv, def, voucher != nullptr, MaxSize, __LINE__, &result)) return result;
     const ST_GIDER_PUSULASI& r = *conv.As<ST_GIDER_PUSULASI>();
     uint8_t scratch[kGroupScratch];
-    GroupWriter w(scratch, spec.scratch);
+    GroupWriter w(scratch, def.scratch);
     w.Bcd(VOD_EXT_GIDER_PUSUSULASI_AMOUNT, r.Amount, 6);
-    w.U16(kTagSubCommand, spec.subCommand);
+    w.U16(kTagSubCommand, def.subCommand);
     PutFields(w, &r, kGiderPusulasiRows);
     // Tag, length and value, written only below MaxSize.
     const int32_t need = 2 + (w.Length() < 0x80 ? 1 : (w.Length() <= 0xFF ? 2 : 3)) + w.Length();
@@ -1467,19 +1467,19 @@ int32_t prepare_SendGiderPusulasi(uint8_t* buf, int32_t MaxSize, ST_GIDER_PUSULA
         result = need;
     }
     conv.Finish();
-    return TraceBuilderExit(spec.name, result, MaxSize, __LINE__);
+    return TraceBuilderExit(def.name, result, MaxSize, __LINE__);
 }
 
 int32_t prepare_SendSMMData(uint8_t* buf, int32_t MaxSize, ST_SMM_DATA* data) {
     // Not supported: the record is checked, nothing is appended.
-    const BuilderSpec& spec = kBuilders[kBSmmData];
-    TraceBuilderEntry(spec.name, MaxSize);
+    const BuilderDef& def = kBuilders[kBSmmData];
+    TraceBuilderEntry(def.name, MaxSize);
     StructArg conv(data, ZEPLINK_STRUCT_SMM_DATA, 1, kSourceFile);
     int32_t result = 0;
-    if (!ConvertForBuilder(conv, spec, true, MaxSize, __LINE__, &result)) return result;
+    if (!ConvertForBuilder(conv, def, true, MaxSize, __LINE__, &result)) return result;
     if (MaxSize > 0 && buf) buf[0] = 0;
     conv.Finish();
-    return TraceBuilderExit(spec.name, 0, MaxSize, __LINE__);
+    return TraceBuilderExit(def.name, 0, MaxSize, __LINE__);
 }
 
 int32_t prepare_SendSMMBilgiFisiData(uint8_t* buf, int32_t MaxSize, ST_SMM_BILGI_FISI_DATA* data) {

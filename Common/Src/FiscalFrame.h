@@ -2,15 +2,15 @@
 // builder engine that every receipt command runs through.
 //
 // A new command is three things:
-//   - a builder: a BuilderSpec row (name, sub-command, scratch size) and a
+//   - a builder: a BuilderDef row (name, sub-command, scratch size) and a
 //     GroupFill that appends the parameter TLVs through a GroupWriter; the
 //     exported prepare_X calls RunBuilder;
-//   - a request: a RequestSpec row (request function's name, handle TLV,
+//   - a request: a RequestDef row (request function's name, handle TLV,
 //     message type, result rule) and RunRequest with the builder;
 //   - the answer fields it reads: an AnswerReads row of AnswerField entries
 //     (tag, destination slot, raw or BCD, required) read from the first
 //     reply group or the top level once the parse allows it.
-// The export itself is RunExport with an ExportSpec row and its record
+// The export itself is RunExport with an ExportDef row and its record
 // arguments, which the frame converts through StructArg in argument order.
 #pragma once
 
@@ -75,7 +75,7 @@ private:
 // a builder that writes several.
 using GroupFill = void (*)(GroupWriter& w, const void* args, void* record, uint32_t index);
 
-struct BuilderSpec {
+struct BuilderDef {
     const char* name;       // in the builder's trace lines
     uint16_t subCommand;
     uint16_t scratch;       // kGroupScratch or kSmallScratch
@@ -94,7 +94,7 @@ struct BuilderRecord {
 // not fit (nothing of it is written), or, for a record that cannot be
 // converted, PREPARE_RESULT_MEMORY_ERROR / PREPARE_RESULT_INVALID_STRUCT_SIZE
 // (0xF022 / 0xF02A when maxSize <= 0). maxSize <= 0 is an overflow.
-int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, GroupFill fill,
+int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFill fill,
                    const void* args, const BuilderRecord* record = nullptr, uint32_t groups = 1);
 
 // The builder trace lines, for builders that wrap another one.
@@ -111,7 +111,7 @@ enum RequestFlag : uint32_t {
     kClearHandle = 1u << 4,       // *phTrx = 0 before anything
 };
 
-struct RequestSpec {
+struct RequestDef {
     const char* name;             // request function, in its exit lines
     const char* overflowName;     // in its "Memory Overflow" line
     uint32_t flags;
@@ -153,7 +153,7 @@ using AnswerHook = uint32_t (*)(uint32_t result, const uint8_t* answer, uint16_t
 using BuildFn = int32_t (*)(uint8_t* buf, int32_t maxSize, const void* args);
 
 struct Request {
-    const RequestSpec* spec;
+    const RequestDef* def;
     BuildFn build;
     const void* args;
     ST_TICKET* ticket = nullptr;
@@ -167,14 +167,14 @@ struct Request {
     uint16_t* count = nullptr;
 };
 
-// The pieces of a request function, for those that loop or add groups.
-// Appends the handle TLV (per the spec's flags) and the builder's groups at
+// The steps of a request function, for those that loop or add groups.
+// Appends the handle TLV (as the request's flags say) and the builder's groups at
 // buf; 0, or 0xF022 / 0xF02A (builder's pseudo-lengths) / 0xF03E.
 uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8_t* buf,
                       uint16_t bufMax, uint16_t* len);
-// SendToOkc with the spec's message type and time-out; on 0, *len is the
+// SendToOkc with the request's message type and time-out; on 0, *len is the
 // answer's length.
-uint32_t ExchangeRequest(CVovInterface* itf, const RequestSpec& spec, uint8_t* buf, uint16_t* len,
+uint32_t ExchangeRequest(CVovInterface* itf, const RequestDef& def, uint8_t* buf, uint16_t* len,
                          uint32_t* replyType, int32_t timeout);
 // parse_FP3 into the request's records (or 10 prepared local ones); the
 // parser's result, else (unless kParserResultOnly) the first return code.
@@ -209,7 +209,7 @@ struct RecordArg {
 // allocated or sent; non-zero ends the call with that result.
 using ExportCheck = uint32_t (*)(void* const* records);
 
-struct ExportSpec {
+struct ExportDef {
     const char* name;             // prologue texts, entry and exit lines
     bool entryWithHandle;         // ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)"
     bool exitWithHandle;          // exit line ends in " (hTrx:%08lX)"
@@ -227,14 +227,14 @@ constexpr int kMaxRecordArgs = 4;
 // body, back conversions in argument order, exit line. handle is what the
 // entry line shows (and the exit line or handle line after the body).
 // Null required pointers are the caller's to check before.
-uint32_t RunExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                    std::initializer_list<RecordArg> records, ExportBody body, void* ctx);
 
 // Closure adaptor: RunExport with a lambda body.
 template <typename F>
-uint32_t RunExportWith(const ExportSpec& spec, uint32_t hInt, int32_t timeout,
+uint32_t RunExportWith(const ExportDef& def, uint32_t hInt, int32_t timeout,
                        const uint64_t* handle, std::initializer_list<RecordArg> records, F&& f) {
-    return RunExport(spec, hInt, timeout, handle, records,
+    return RunExport(def, hInt, timeout, handle, records,
                      [](CVovInterface* itf, uint8_t* buf, void* const* recs, void* ctx) -> uint32_t {
                          return (*static_cast<std::remove_reference_t<F>*>(ctx))(itf, buf, recs);
                      },
@@ -243,7 +243,7 @@ uint32_t RunExportWith(const ExportSpec& spec, uint32_t hInt, int32_t timeout,
 
 // An export refused on its arguments (a null required pointer): prologue,
 // entry line, then the exit line with code; nothing is converted or sent.
-uint32_t RefuseExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+uint32_t RefuseExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                       uint32_t code);
 
 }  // namespace fiscal

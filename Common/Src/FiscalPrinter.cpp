@@ -60,13 +60,13 @@ void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, con
                static_cast<int>(code), code, en, tr, static_cast<unsigned long>(*handle));
 }
 
-void EntryLine(CVovInterface* itf, const ExportSpec& spec, uint32_t hInt, int32_t timeout,
+void EntryLine(CVovInterface* itf, const ExportDef& def, uint32_t hInt, int32_t timeout,
                const uint64_t* handle) {
-    if (spec.entryWithHandle)
-        VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)", spec.name, timeout, hInt,
+    if (def.entryWithHandle)
+        VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)", def.name, timeout, hInt,
                   static_cast<unsigned long long>(handle ? *handle : 0));
     else
-        VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", spec.name, timeout, hInt);
+        VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", def.name, timeout, hInt);
 }
 
 // The builders' overflow result, maxSize + 1 (kept in range).
@@ -149,9 +149,9 @@ int32_t TraceBuilderExit(const char* name, int32_t result, int32_t maxSize, int 
     return result;
 }
 
-int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, GroupFill fill, const void* args,
+int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFill fill, const void* args,
                    const BuilderRecord* record, uint32_t groups) {
-    if (!spec.quiet) TraceBuilderEntry(spec.name, maxSize);
+    if (!def.quiet) TraceBuilderEntry(def.name, maxSize);
     std::optional<StructArg> conv;
     void* rec = nullptr;
     if (record) {
@@ -162,15 +162,15 @@ int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, Group
         if (code != 0) {
             bool memory = code == DLL_RETCODE_MEMORY_ERROR;
             if (maxSize <= 0) {
-                if (!spec.quiet) TraceExit(nullptr, kSourceFile, __LINE__, spec.name, code);
+                if (!def.quiet) TraceExit(nullptr, kSourceFile, __LINE__, def.name, code);
                 return static_cast<int32_t>(code);
             }
             if (memory)
-                VOV_TRACE(nullptr, GENERAL, "Memory error in %s", spec.name);
+                VOV_TRACE(nullptr, GENERAL, "Memory error in %s", def.name);
             else
-                VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", spec.name, spec.name);
+                VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", def.name, def.name);
             int32_t pseudo = memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE;
-            return spec.quiet ? pseudo : TraceBuilderExit(spec.name, pseudo, maxSize, __LINE__);
+            return def.quiet ? pseudo : TraceBuilderExit(def.name, pseudo, maxSize, __LINE__);
         }
         rec = conv->Ptr();
     }
@@ -180,11 +180,11 @@ int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, Group
         result = Overflow(maxSize);
     } else {
         uint8_t scratch[kGroupScratch];
-        uint16_t area = spec.scratch > kGroupScratch ? kGroupScratch : spec.scratch;
+        uint16_t area = def.scratch > kGroupScratch ? kGroupScratch : def.scratch;
         GroupWriter w(scratch, area);
         for (uint32_t i = 0; i < groups; ++i) {
             w.Reset();
-            w.U16(kTagSubCommand, spec.subCommand);
+            w.U16(kTagSubCommand, def.subCommand);
             if (fill) fill(w, args, rec, i);
             if (w.Full()) {
                 result = Overflow(maxSize);
@@ -203,19 +203,19 @@ int32_t RunBuilder(const BuilderSpec& spec, uint8_t* buf, int32_t maxSize, Group
         }
     }
     if (conv) conv->Finish();
-    return spec.quiet ? result : TraceBuilderExit(spec.name, result, maxSize, __LINE__);
+    return def.quiet ? result : TraceBuilderExit(def.name, result, maxSize, __LINE__);
 }
 
 // ---- Request functions -----------------------------------------------------
 
 uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8_t* buf, uint16_t bufMax,
                       uint16_t* len) {
-    const RequestSpec& spec = *r.spec;
+    const RequestDef& def = *r.def;
     size_t used = 0;
-    bool handle = !(spec.flags & kNoHandleTlv) && (!(spec.flags & kHandleTlvWhenSet) || hTrx != 0);
+    bool handle = !(def.flags & kNoHandleTlv) && (!(def.flags & kHandleTlvWhenSet) || hTrx != 0);
     if (handle) {
         if (kHandleTlvSize >= bufMax) {
-            VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", spec.overflowName,
+            VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", def.overflowName,
                       static_cast<int>(kHandleTlvSize), static_cast<int>(bufMax));
             return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
         }
@@ -226,12 +226,12 @@ uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8
     if (built == PREPARE_RESULT_MEMORY_ERROR || built == PREPARE_RESULT_INVALID_STRUCT_SIZE) {
         uint32_t code = built == PREPARE_RESULT_MEMORY_ERROR ? DLL_RETCODE_MEMORY_ERROR
                                                               : DLL_RETCODE_INVALID_STRUCT_SIZE;
-        TraceExit(itf, kSourceFile, __LINE__, spec.name, code);
+        TraceExit(itf, kSourceFile, __LINE__, def.name, code);
         return code;
     }
     int64_t total = static_cast<int64_t>(used) + (built < 0 ? 0 : built);
     if (built < 0 || total >= bufMax) {
-        VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", spec.overflowName,
+        VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", def.overflowName,
                   static_cast<int>(total), static_cast<int>(bufMax));
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
@@ -239,11 +239,11 @@ uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8
     return 0;
 }
 
-uint32_t ExchangeRequest(CVovInterface* itf, const RequestSpec& spec, uint8_t* buf, uint16_t* len,
+uint32_t ExchangeRequest(CVovInterface* itf, const RequestDef& def, uint8_t* buf, uint16_t* len,
                          uint32_t* replyType, int32_t timeout) {
-    uint32_t type = (spec.flags & kPlainMessage) ? kFiscalPlainType : kFiscalRequestType;
+    uint32_t type = (def.flags & kPlainMessage) ? kFiscalPlainType : kFiscalRequestType;
     int32_t n = *len;
-    int32_t rc = SendToOkc(itf, type, buf, &n, replyType, AddTimeout(timeout, spec.extraTimeoutMs));
+    int32_t rc = SendToOkc(itf, type, buf, &n, replyType, AddTimeout(timeout, def.extraTimeoutMs));
     if (rc != 0) return static_cast<uint32_t>(rc);
     *len = static_cast<uint16_t>(n);
     return 0;
@@ -253,7 +253,7 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
     if (r.results) {
         uint32_t rc = parse_FP3_Capacity(phTrx, r.results, r.resultCapacity, r.count, replyType, answer, len,
                                          r.ticket);
-        if (rc != 0 || (r.spec->flags & kParserResultOnly)) return rc;
+        if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
         return (r.count && *r.count) ? r.results[0].retcode : 0;
     }
     // Room for every record the parser may store, of which the first few
@@ -265,7 +265,7 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
     uint16_t count = 0;
     uint32_t rc = parse_FP3_Capacity(phTrx, records.get(), kMaxReturnCodes, &count, replyType, answer, len,
                                      r.ticket);
-    if (rc != 0 || (r.spec->flags & kParserResultOnly)) return rc;
+    if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
     return records[0].retcode;
 }
 
@@ -330,12 +330,12 @@ uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, ui
 
 uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t bufMax, const Request& r,
                     int32_t timeout) {
-    if (r.spec->flags & kClearHandle) *phTrx = 0;
+    if (r.def->flags & kClearHandle) *phTrx = 0;
     uint16_t len = 0;
     uint32_t rc = BuildRequest(itf, r, *phTrx, buf, bufMax, &len);
     if (rc != 0) return rc;
     uint32_t replyType = 0;
-    rc = ExchangeRequest(itf, *r.spec, buf, &len, &replyType, timeout);
+    rc = ExchangeRequest(itf, *r.def, buf, &len, &replyType, timeout);
     if (rc != 0) return rc;
     uint32_t result = ParseAnswer(r, phTrx, replyType, buf, len);
     return ReadAnswer(r, result, buf, len);
@@ -343,12 +343,12 @@ uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t 
 
 // ---- Exports ---------------------------------------------------------------
 
-uint32_t RunExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                    std::initializer_list<RecordArg> records, ExportBody body, void* ctx) {
     uint32_t code = 0;
-    CVovInterface* itf = RunHandlePrologue(hInt, spec.name, &code, kSourceFile, __LINE__);
+    CVovInterface* itf = RunHandlePrologue(hInt, def.name, &code, kSourceFile, __LINE__);
     if (!itf) return code;
-    EntryLine(itf, spec, hInt, timeout, handle);
+    EntryLine(itf, def, hInt, timeout, handle);
 
     std::optional<StructArg> conv[kMaxRecordArgs];
     void* recs[kMaxRecordArgs] = {};
@@ -362,12 +362,12 @@ uint32_t RunExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const
         ++n;
         if (result != 0) {
             // Nothing was sent; the copies made so far go back unchanged.
-            ExitLine(itf, __LINE__, spec.name, result, nullptr);
+            ExitLine(itf, __LINE__, def.name, result, nullptr);
             return result;
         }
     }
 
-    if (spec.check) result = spec.check(recs);
+    if (def.check) result = def.check(recs);
     if (result == 0) {
         uint8_t* buf = static_cast<uint8_t*>(AllocBuffer(kWorkBufferSize));
         if (!buf) {
@@ -378,19 +378,19 @@ uint32_t RunExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const
         }
     }
     for (size_t i = 0; i < n; ++i) conv[i]->Finish();
-    if (spec.handleLine && handle)
+    if (def.handleLine && handle)
         VOV_TRACE(itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(*handle));
-    ExitLine(itf, __LINE__, spec.name, result, spec.exitWithHandle ? handle : nullptr);
+    ExitLine(itf, __LINE__, def.name, result, def.exitWithHandle ? handle : nullptr);
     return result;
 }
 
-uint32_t RefuseExport(const ExportSpec& spec, uint32_t hInt, int32_t timeout, const uint64_t* handle,
+uint32_t RefuseExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                       uint32_t code) {
     uint32_t pc = 0;
-    CVovInterface* itf = RunHandlePrologue(hInt, spec.name, &pc, kSourceFile, __LINE__);
+    CVovInterface* itf = RunHandlePrologue(hInt, def.name, &pc, kSourceFile, __LINE__);
     if (!itf) return pc;
-    EntryLine(itf, spec, hInt, timeout, handle);
-    ExitLine(itf, __LINE__, spec.name, code, nullptr);
+    EntryLine(itf, def, hInt, timeout, handle);
+    ExitLine(itf, __LINE__, def.name, code, nullptr);
     return code;
 }
 

@@ -388,7 +388,7 @@ void BuildValidate(CVovInterface* iface, BodyWriter& w) {
     w.Bytes(0xDFC10C, s->GetEcrSerial(), 12);
 }
 
-struct PackageSpec {
+struct PackageDef {
     const char* name;
     const char* sendLine;
     uint32_t requestType;
@@ -398,12 +398,12 @@ struct PackageSpec {
     void (*build)(CVovInterface*, BodyWriter&);
 };
 
-const PackageSpec kInitPackage = {"SendInitPackage", "INIT MESAJI  >>", kMsgInitReq, 1256, false, false, BuildInit};
-const PackageSpec kKeyReqPackage = {"SendKeyReqPackage", "KEYREQ  MESAJI  >>", kMsgKeyReq, 1512, true, false,
+const PackageDef kInitPackage = {"SendInitPackage", "INIT MESAJI  >>", kMsgInitReq, 1256, false, false, BuildInit};
+const PackageDef kKeyReqPackage = {"SendKeyReqPackage", "KEYREQ  MESAJI  >>", kMsgKeyReq, 1512, true, false,
                                     BuildKeyReq};
-const PackageSpec kClosePackage = {"SendClosePackage", "CLOSE  MESAJI  >>", kMsgCloseReq, 2048, false, true,
+const PackageDef kClosePackage = {"SendClosePackage", "CLOSE  MESAJI  >>", kMsgCloseReq, 2048, false, true,
                                    BuildClose};
-const PackageSpec kValidatePackage = {"SendValidatePackage", "VALIDATE MESSAGE  >>", kMsgValidateReq, 2048, false,
+const PackageDef kValidatePackage = {"SendValidatePackage", "VALIDATE MESSAGE  >>", kMsgValidateReq, 2048, false,
                                       true, BuildValidate};
 
 typedef uint32_t (*AnswerReader)(CVovInterface*, ST_PAIRING_RESPONSE*, uint8_t*, uint32_t);
@@ -415,53 +415,53 @@ uint32_t ReadKeyReqAnswer(CVovInterface* iface, ST_PAIRING_RESPONSE*, uint8_t* a
 // Builds, exchanges and reads one package. The whole of it runs under the
 // interface lock so that no command of another thread sees the session half
 // written; other commands may run between the packages.
-uint32_t RunPackage(CVovInterface* iface, const PackageSpec& spec, ST_PAIRING_RESPONSE* response,
+uint32_t RunPackage(CVovInterface* iface, const PackageDef& def, ST_PAIRING_RESPONSE* response,
                     AnswerReader read) {
     CVovAutoLock hold(&iface->lock);
     CVovSession* s = iface->session;
     PairingBuffers b;
     b.message = static_cast<uint8_t*>(AllocBuffer(kMessageBufferSize));
     b.answer = static_cast<uint8_t*>(AllocBuffer(kMessageBufferSize));
-    b.body = static_cast<uint8_t*>(AllocBuffer(spec.bodyLimit));
+    b.body = static_cast<uint8_t*>(AllocBuffer(def.bodyLimit));
     if (!b.message || !b.answer || !b.body) return DLL_RETCODE_MEMORY_ERROR;
 
     memcpy(b.message, s->GetEcrSerial(), 12);
-    if (spec.encryptsFingerprint) {
+    if (def.encryptsFingerprint) {
         uint32_t rc = s->EncryptFingerprint(ApplicationFingerprint());
         if (rc != 0) return rc;
     }
 
-    uint16_t header = AddMessageHeader(iface, b.body, spec.bodyLimit);
-    BodyWriter w{b.body, header, spec.bodyLimit};
-    if (header < spec.bodyLimit) spec.build(iface, w);
-    if (w.pos >= spec.bodyLimit) {
-        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex1:%d", spec.name,
+    uint16_t header = AddMessageHeader(iface, b.body, def.bodyLimit);
+    BodyWriter w{b.body, header, def.bodyLimit};
+    if (header < def.bodyLimit) def.build(iface, w);
+    if (w.pos >= def.bodyLimit) {
+        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex1:%d", def.name,
                    (int)w.pos);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
     uint16_t bodyLen = static_cast<uint16_t>(w.pos);
-    ConvertPairingBufferToV3(b.body, &bodyLen, spec.bodyLimit);
-    if (bodyLen >= spec.bodyLimit) {
-        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex1:%d", spec.name,
+    ConvertPairingBufferToV3(b.body, &bodyLen, def.bodyLimit);
+    if (bodyLen >= def.bodyLimit) {
+        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex1:%d", def.name,
                    (int)bodyLen);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
-    VOV_TRACE_TLV(iface, ZAD3TAGS, "Sending ZAD3 Data", spec.requestType, b.body, bodyLen);
-    uint32_t size = zepSetTLVEx(b.message + 12, kMessageBufferSize - 12, spec.requestType, b.body, bodyLen);
+    VOV_TRACE_TLV(iface, ZAD3TAGS, "Sending ZAD3 Data", def.requestType, b.body, bodyLen);
+    uint32_t size = zepSetTLVEx(b.message + 12, kMessageBufferSize - 12, def.requestType, b.body, bodyLen);
     uint32_t messageLen = 12 + size;
     if (messageLen >= kMessageBufferSize) {
-        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex:%d", spec.name,
+        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: Memory Overflow: resIndex:%d", def.name,
                    (int)messageLen);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
 
-    TraceWriteText(iface, kSourceFile, __LINE__, GENERAL, spec.sendLine);
-    uint32_t wait = spec.fixedWait ? kKeyReqAnswerWaitMs : GetInterfaceSettingsSnapshot(iface).CommTimeOut;
+    TraceWriteText(iface, kSourceFile, __LINE__, GENERAL, def.sendLine);
+    uint32_t wait = def.fixedWait ? kKeyReqAnswerWaitMs : GetInterfaceSettingsSnapshot(iface).CommTimeOut;
     uint32_t answerLen = 0;
     uint32_t rc = ExchangePairingPackage(iface, wait, b.message, messageLen, b.answer, &answerLen);
     if (rc == 0) rc = read(iface, response, b.answer, answerLen);
     if (rc != 0)
-        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: RetCode:%d", spec.name, (int)rc);
+        TraceWrite(iface, nullptr, kSourceFile, __LINE__, FUNCTION, "%s: RetCode:%d", def.name, (int)rc);
     return rc;
 }
 

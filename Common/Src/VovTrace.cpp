@@ -282,12 +282,12 @@ void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, i
     size_t len = strlen(text);
     TraceWrite(intf, path, srcFile, srcLine, kind, "%s (Len = %d)", title ? title : "",
                static_cast<int>(len));
-    char piece[1025];
+    char chunk[1025];
     size_t off = 0;
     while (len - off >= 1024) {
-        memcpy(piece, text + off, 1024);
-        piece[1024] = 0;
-        TraceWrite(intf, path, nullptr, srcLine, kind, "%s", piece);
+        memcpy(chunk, text + off, 1024);
+        chunk[1024] = 0;
+        TraceWrite(intf, path, nullptr, srcLine, kind, "%s", chunk);
         off += 1024;
     }
     if (off < len) TraceWrite(intf, path, nullptr, srcLine, kind, "%s", text + off);

@@ -1,4 +1,4 @@
-// Shared pieces of the link tests: interfaces made through the registry with
+// Shared helpers of the link tests: interfaces made through the registry with
 // a configuration file in a scratch directory, and one exchange under the
 // interface lock.
 #pragma once

@@ -138,7 +138,7 @@ TEST(TraceDumps, HexLayoutAndClipping) {
     EXPECT_EQ(std::string(30, ' ') + "20 7F 41 " + std::string(39, ' ') + ".\x7F" "A" + std::string(13, ' '), l[1]);
 }
 
-TEST(TraceDumps, LongTextPieces) {
+TEST(TraceDumps, LongTextChunks) {
     TempDir dir;
     SetupLog(dir, false, false);
     std::string text(2049, 'a');

@@ -149,9 +149,9 @@ TEST_P(Faults, BatchThatDoesNotFitIsRefusedUnsent) {
 TEST_P(Faults, RequestReachingTheBufferEndIsNotSent) {
     uint64_t h = Open();
     CVovInterface* itf = link->Interface();
-    static const fiscal::RequestSpec spec = {"FP3_PrintMF_Sub", "FP3_PrintMF_Sub", 0, 0};
+    static const fiscal::RequestDef def = {"FP3_PrintMF_Sub", "FP3_PrintMF_Sub", 0, 0};
     fiscal::Request r;
-    r.spec = &spec;
+    r.def = &def;
     r.build = [](uint8_t* out, int32_t max, const void*) { return prepare_PrintMF(out, max); };
     std::vector<uint8_t> buf(24576);
     size_t before = ecr->FiscalRequestCount();
@@ -254,9 +254,9 @@ TEST_P(Lines, EntryAndExitLinesNameTheirFunctions) {
     EXPECT_TRUE(Logged(std::string("hTrx:") + hx));
 
     // A request that does not fit names its request function.
-    static const fiscal::RequestSpec spec = {"FP3_PrintMF_Sub", "FP3_PrintMF_Sub", 0, 0};
+    static const fiscal::RequestDef def = {"FP3_PrintMF_Sub", "FP3_PrintMF_Sub", 0, 0};
     fiscal::Request r;
-    r.spec = &spec;
+    r.def = &def;
     r.build = [](uint8_t* out, int32_t max, const void*) { return prepare_PrintMF(out, max); };
     std::vector<uint8_t> buf(64);
     EXPECT_EQ(fiscal::RunRequest(link->Interface(), &h, buf.data(), 21, r, kTimeout), 0xF03Eu);

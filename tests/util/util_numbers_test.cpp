@@ -262,7 +262,7 @@ TEST(UtilChecksum, Crc16CcittFalse) {
     uint8_t all[256];
     for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
     EXPECT_EQ(CalcCrc16(all, 256), 0x3FBD);
-    // Continuing in pieces gives the CRC of the whole.
+    // Continuing in chunks gives the CRC of the whole.
     for (uint16_t split = 0; split <= 9; ++split)
         EXPECT_EQ(CalcCrc16Update(CalcCrc16(check, split), check + split, static_cast<uint16_t>(9 - split)),
                   0x29B1)

@@ -16,7 +16,7 @@ namespace {
 
 // ---- ReadToken ----------------------------------------------------------------
 
-// Every token of an input as "text|tag" pieces, the end as "end:text".
+// Every token of an input as "text|tag" items, the end as "end:text".
 std::string Tokens(const std::string& input) {
     CMyXML::CMyReader reader(input.data(), input.size());
     std::string text, tag, out;
