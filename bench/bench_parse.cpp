@@ -15,6 +15,7 @@
 #include "ZepLink.h"
 #include "ZepLinkNames.h"
 #include "../tests/support/QuietConfig.h"
+#include "../tests/support/TlvBuilder.h"
 
 namespace {
 
@@ -24,29 +25,7 @@ constexpr int kItemsPerPage = ZEPLINK_TICKET_MAX_ITEMS / kPages;
 constexpr int kPaymentsPerPage = ZEPLINK_TICKET_MAX_PAYMENTS / kPages;
 constexpr int kLinesPerPage = ZEPLINK_TICKET_MAX_PRINTER_LINES / kPages;
 
-class Tlv {
-public:
-    Tlv& Raw(uint32_t tag, const void* data, size_t n) {
-        std::vector<uint8_t> tmp(n + 8);
-        uint16_t size = zepSetTLVEx(tmp.data(), static_cast<uint16_t>(tmp.size()), tag, data,
-                                    static_cast<uint16_t>(n));
-        bytes.insert(bytes.end(), tmp.begin(), tmp.begin() + size);
-        return *this;
-    }
-    Tlv& U8(uint32_t tag, uint8_t v) { return Raw(tag, &v, 1); }
-    Tlv& U16(uint32_t tag, uint16_t v) { return Raw(tag, &v, 2); }
-    Tlv& U32(uint32_t tag, uint32_t v) { return Raw(tag, &v, 4); }
-    Tlv& U64(uint32_t tag, uint64_t v) { return Raw(tag, &v, 8); }
-    Tlv& Bcd(uint32_t tag, uint32_t v, uint16_t width) {
-        uint8_t tmp[32];
-        uint16_t size = zepSetTLVbcdEx(tmp, sizeof tmp, tag, v, width);
-        bytes.insert(bytes.end(), tmp, tmp + size);
-        return *this;
-    }
-    Tlv& Text(uint32_t tag, const std::string& s) { return Raw(tag, s.data(), s.size()); }
-    Tlv& Group(uint32_t tag, const Tlv& inner) { return Raw(tag, inner.bytes.data(), inner.bytes.size()); }
-    std::vector<uint8_t> bytes;
-};
+using Tlv = zeptest::TlvList;
 
 Tlv Item(int index) {
     uint8_t rec[40] = {};

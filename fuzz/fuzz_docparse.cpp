@@ -18,15 +18,9 @@
 #include <memory>
 #include <vector>
 
+#include "FiscalDocuments.h"
 #include "ZepLinkDocuments.h"
 #include "../tests/support/QuietConfig.h"
-
-// Internal readers (no public header).
-uint16_t parse_SendUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer, uint16_t answerLen);
-uint16_t parse_GetUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer, uint16_t answerLen,
-                           uint8_t* userData, int32_t* userDataLen);
-uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t* answer, uint16_t answerLength,
-                            char* area, int32_t* position, int32_t* pageRead, int32_t* totalLength);
 
 namespace {
 

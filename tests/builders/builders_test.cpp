@@ -13,10 +13,12 @@
 #include "TestSupport.h"
 #include "VovUtil.h"
 #include "ZepLink.h"
+#include "TlvBuilder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using zeptest::Cat;
 
 Bytes H(const std::string& hex) {
     Bytes b;
@@ -29,12 +31,6 @@ Bytes H(const std::string& hex) {
 
 Bytes S(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 // A TLV of the test side (2- or 3-byte tag, 1-3 length bytes).

@@ -11,21 +11,12 @@
 
 #include "VovCompress.h"
 #include "ZepFuntions.h"
+#include "TlvBuilder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const uint8_t* p, size_t n) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        snprintf(b, sizeof b, "%02X ", p[i]);
-        s += b;
-    }
-    if (!s.empty()) s.pop_back();
-    return s;
-}
+using zeptest::Hex;
 
 Bytes Compress(const Bytes& in) {
     Bytes out(CompressBound(in.size()) + 8, 0xEE);

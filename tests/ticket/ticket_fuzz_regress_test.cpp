@@ -15,36 +15,11 @@
 #include "TestSupport.h"
 #include "ZepLink.h"
 #include "ZepLinkNames.h"
+#include "TlvBuilder.h"
 
 namespace {
 
-class Tlv {
-public:
-    Tlv& Raw(uint32_t tag, const void* data, size_t n) {
-        std::vector<uint8_t> tmp(n + 8);
-        uint16_t size = zepSetTLVEx(tmp.data(), static_cast<uint16_t>(tmp.size()), tag, data,
-                                    static_cast<uint16_t>(n));
-        EXPECT_LT(size, tmp.size());
-        bytes.insert(bytes.end(), tmp.begin(), tmp.begin() + size);
-        return *this;
-    }
-    Tlv& Empty(uint32_t tag) { return Raw(tag, nullptr, 0); }
-    Tlv& U16(uint32_t tag, uint16_t v) { return Raw(tag, &v, 2); }
-    Tlv& U32(uint32_t tag, uint32_t v) { return Raw(tag, &v, 4); }
-    Tlv& Text(uint32_t tag, const std::string& s) { return Raw(tag, s.data(), s.size()); }
-    Tlv& Group(uint32_t tag, const Tlv& inner) { return Raw(tag, inner.bytes.data(), inner.bytes.size()); }
-    Tlv& Append(const Tlv& other) {
-        bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
-        return *this;
-    }
-    // Empty TLVs of a tag the parser does not read, up to size bytes.
-    Tlv& Filler(size_t size) {
-        while (bytes.size() + 3 <= size) Empty(0xDF01);
-        return *this;
-    }
-    uint16_t size() const { return static_cast<uint16_t>(bytes.size()); }
-    std::vector<uint8_t> bytes;
-};
+using Tlv = zeptest::TlvList;
 
 constexpr uint32_t kAnswer = 0xFF8F89;
 constexpr uint32_t kGroupIslem = 0xDF02;   // a group the search looks into

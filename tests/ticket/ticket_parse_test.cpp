@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "ZepLink.h"
 #include "ZepLinkNames.h"
+#include "TlvBuilder.h"
 
 using zeptest::TempDir;
 
@@ -20,39 +21,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Answer builder on top of the codec.
 
-class Tlv {
-public:
-    Tlv& Raw(uint32_t tag, const void* data, size_t n) {
-        std::vector<uint8_t> tmp(n + 8);
-        uint16_t size = zepSetTLVEx(tmp.data(), static_cast<uint16_t>(tmp.size()), tag, data,
-                                    static_cast<uint16_t>(n));
-        EXPECT_LT(size, tmp.size());
-        bytes.insert(bytes.end(), tmp.begin(), tmp.begin() + size);
-        return *this;
-    }
-    Tlv& Bytes(uint32_t tag, std::initializer_list<uint8_t> v) {
-        std::vector<uint8_t> b(v);
-        return Raw(tag, b.data(), b.size());
-    }
-    Tlv& U8(uint32_t tag, uint8_t v) { return Raw(tag, &v, 1); }
-    Tlv& U16(uint32_t tag, uint16_t v) { return Raw(tag, &v, 2); }
-    Tlv& U32(uint32_t tag, uint32_t v) { return Raw(tag, &v, 4); }
-    Tlv& U64(uint32_t tag, uint64_t v) { return Raw(tag, &v, 8); }
-    Tlv& Bcd(uint32_t tag, uint64_t v, uint16_t width) {
-        uint8_t tmp[32];
-        uint16_t size = zepSetTLVbcd_64Ex(tmp, sizeof tmp, tag, v, width);
-        bytes.insert(bytes.end(), tmp, tmp + size);
-        return *this;
-    }
-    Tlv& Text(uint32_t tag, const std::string& s) { return Raw(tag, s.data(), s.size()); }
-    Tlv& Group(uint32_t tag, const Tlv& inner) { return Raw(tag, inner.bytes.data(), inner.bytes.size()); }
-    Tlv& Append(const Tlv& other) {
-        bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
-        return *this;
-    }
-    uint16_t size() const { return static_cast<uint16_t>(bytes.size()); }
-    std::vector<uint8_t> bytes;
-};
+using Tlv = zeptest::TlvList;
 
 constexpr uint32_t kAnswer = 0xFF8F89;   // encrypted answer of the mode
 

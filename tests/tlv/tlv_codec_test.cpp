@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "ZepFuntions.h"
+#include "TlvBuilder.h"
 
 namespace tlvtest {
 const std::string& LogDir();
@@ -18,17 +19,7 @@ const std::string& LogDir();
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const uint8_t* p, size_t n) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        snprintf(b, sizeof b, "%02X ", p[i]);
-        s += b;
-    }
-    if (!s.empty()) s.pop_back();
-    return s;
-}
+using zeptest::Hex;
 
 Bytes Pattern(size_t n) {
     Bytes v(n);

@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "ZepFuntions.h"
+#include "SimTransport.h"
+#include "TlvBuilder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Tlv(uint32_t tag, const Bytes& value) {
-    Bytes out(value.size() + 8);
-    uint16_t n = zepSetTLV(out.data(), tag, value.data(), static_cast<uint16_t>(value.size()));
-    out.resize(n);
-    return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using simecr::Tlv;
+using zeptest::Cat;
 
 // The list copied into a heap block of exactly its size, so that a read past
 // its end is caught by the sanitizer build.

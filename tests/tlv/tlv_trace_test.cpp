@@ -11,6 +11,8 @@
 #include "VovTrace.h"
 #include "ZepFuntions.h"
 #include "ZepTables.h"
+#include "SimTransport.h"
+#include "TlvBuilder.h"
 
 namespace tlvtest {
 const std::string& LogDir();
@@ -19,20 +21,9 @@ const std::string& LogDir();
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using simecr::Tlv;
+using zeptest::Cat;
 using Lines = std::vector<std::string>;
-
-Bytes Tlv(uint32_t tag, const Bytes& value) {
-    Bytes out(value.size() + 8);
-    uint16_t n = zepSetTLV(out.data(), tag, value.data(), static_cast<uint16_t>(value.size()));
-    out.resize(n);
-    return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Bytes Text(const char* s) { return Bytes(s, s + strlen(s)); }
 

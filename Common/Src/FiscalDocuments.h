@@ -1,0 +1,29 @@
+// Builders and reply parsers of the further ticket commands that are used
+// inside the library only (no public header).
+#pragma once
+
+#include <cstdint>
+
+#include "ZepLinkDocuments.h"
+
+int32_t prepare_SetCurrencyProfileIndex(uint8_t* buf, int32_t MaxSize, uint8_t profileIndex);
+int32_t prepare_GetUserData(uint8_t* buf, int32_t MaxSize);
+int32_t prepare_SetBackGroundUserDefinition(const char* szUserDefinedTranGroup,
+                                            const char* szUserDefinedTranSubGroup, uint8_t* buf,
+                                            int32_t MaxSize);
+int32_t prepare_CariHesap(uint8_t* buf, int32_t MaxSize, uint32_t amount, const char* customerName,
+                          const char* tckn, const char* vkn, const char* text1, const char* text2);
+int32_t prepare_LoyaltyCustomerQuery(uint8_t* buf, int32_t MaxSize, ST_LOYALTY_SERVICE_REQ* request);
+int32_t prepare_DiscountLoyalty(uint8_t* buf, int32_t MaxSize, uint8_t byPercent, uint32_t amount,
+                                uint8_t percent, const char* customerId, const char* text,
+                                uint16_t itemIndex);
+int32_t prepare_LoyaltyProcess(uint8_t* buf, int32_t MaxSize, ST_LOYALTY_PROCESS* process);
+int32_t prepare_GetMerchantSlip(uint8_t* buf, int32_t MaxSize, uint8_t paymentIndex,
+                                uint32_t supportedFonts, uint16_t readIndex);
+uint16_t parse_SendUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer,
+                            uint16_t answerLen);
+uint16_t parse_GetUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer,
+                           uint16_t answerLen, uint8_t* userData, int32_t* userDataLen);
+uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t* answer,
+                            uint16_t answerLength, char* area, int32_t* position, int32_t* pageRead,
+                            int32_t* totalLength);
