@@ -21,19 +21,19 @@ namespace {
 
 // ---- Tags of these commands --------------------------------------------------
 
-constexpr uint32_t kTagUniqueId = 0xDFEDE4;         // VOD_FISCALPRINTER_MODE_UNIQUE_ID
-constexpr uint32_t kTagUniqueIdSign = 0xDFEDEA;     // VOD_FISCALPRINTER_MODE_UNIQUE_ID_SIGN
-constexpr uint32_t kTagUserData = 0xDFEDE9;         // VOD_FISCALPRINTER_MODE_USER_DATA
-constexpr uint32_t kTagBackground = 0xDFEDEB;       // VOD_FISCALPRINTER_MODE_BACK_GROUND_PROCESS
-constexpr uint32_t kTagHashGroup = 0xDF51;          // VOD_TAG_HASH_INFO_GRUBU
-constexpr uint32_t kTagHashExpire = 0xDFEFC7;       // VOD_EXT_DEVICE_HASH_EXPIRE_DATE
+constexpr uint32_t kTagUniqueId = VOD_FISCALPRINTER_MODE_UNIQUE_ID;
+constexpr uint32_t kTagUniqueIdSign = VOD_FISCALPRINTER_MODE_UNIQUE_ID_SIGN;
+constexpr uint32_t kTagUserData = VOD_FISCALPRINTER_MODE_USER_DATA;
+constexpr uint32_t kTagBackground = VOD_FISCALPRINTER_MODE_BACK_GROUND_PROCESS;
+constexpr uint32_t kTagHashGroup = VOD_TAG_HASH_INFO_GRUBU;
+constexpr uint32_t kTagHashExpire = VOD_EXT_DEVICE_HASH_EXPIRE_DATE;
 constexpr uint32_t kTagEkuNo = 0xDFED08;
 constexpr uint32_t kTagZNo = 0xDFED06;
 constexpr uint32_t kTagFisNo = 0xDFED07;
-constexpr uint32_t kTagItemGroup = 0xDFED5C;        // VOD_EXT_DEVICE_FIS_ITEM_GROUP_V1
-constexpr uint32_t kTagItemIndex = 0xDFED42;        // VOD_EXT_DEVICE_FIS_ITEM_INDEX
+constexpr uint32_t kTagItemGroup = VOD_EXT_DEVICE_FIS_ITEM_GROUP_V1;
+constexpr uint32_t kTagItemIndex = VOD_EXT_DEVICE_FIS_ITEM_INDEX;
 
-constexpr uint32_t kEchoRequestType = 0xFF8A64;     // ZAD3_EXT_DEVICE_ECHO_REQ
+constexpr uint32_t kEchoRequestType = ZAD3_EXT_DEVICE_ECHO_REQ;
 constexpr uint16_t kEchoSize = sizeof(ST_ECHO);
 constexpr uint32_t kEchoDefaultVersion = 3;
 

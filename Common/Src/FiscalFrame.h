@@ -21,6 +21,7 @@
 
 #include "ZepFuntions.h"   // kTagSubCommand
 #include "ZepLinkFiscal.h"
+#include "ZepLinkNames.h"
 
 class CVovInterface;
 
@@ -30,10 +31,10 @@ constexpr uint16_t kWorkBufferSize = 0x6000;       // one per export call
 constexpr uint16_t kGroupScratch = 6144;           // most builders' group area
 constexpr uint16_t kSmallScratch = 2048;           // payment and loyalty builders
 constexpr uint16_t kPreparedReturnCodes = 10;      // return records a request prepares
-constexpr uint32_t kTagGroupCommon = 0xDF72;       // VOD_TAG_GROUP_COMMON
-constexpr uint32_t kTagHandle = 0xDFEDE1;          // VOD_FISCALPRINTER_MODE_HANDLE
-constexpr uint32_t kFiscalRequestType = 0xFF8B89;  // ZAD3_FISCAL_PRINTER_MODE_REQ_E
-constexpr uint32_t kFiscalPlainType = 0xFF8A89;    // ZAD3_FISCAL_PRINTER_MODE_REQ
+constexpr uint32_t kTagGroupCommon = VOD_TAG_GROUP_COMMON;
+constexpr uint32_t kTagHandle = VOD_FISCALPRINTER_MODE_HANDLE;
+constexpr uint32_t kFiscalRequestType = ZAD3_FISCAL_PRINTER_MODE_REQ_E;
+constexpr uint32_t kFiscalPlainType = ZAD3_FISCAL_PRINTER_MODE_REQ;
 
 // ---- Builder half ----------------------------------------------------------
 

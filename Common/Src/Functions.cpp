@@ -23,17 +23,17 @@ namespace {
 
 
 // Tags the message layer places itself.
-constexpr uint32_t kTagProcOrderNum = 0xDF8208;   // VOD_PROCORDERNUM
-constexpr uint32_t kTagLocalDate = 0xDF8209;      // VOD_LOCALDATE
-constexpr uint32_t kTagLocalTime = 0xDF820A;      // VOD_LOCALTIME
-constexpr uint32_t kTagZepVersion = 0xDFEF13;     // VOD_TAG_VOD_VERSIYON
-constexpr uint32_t kTagDataFlag = 0xDFEFBD;       // VOD_TAG_DATA_FLAG
-constexpr uint32_t kTagHmac = 0xDFEF0F;           // VOD_TAG_SHA_HMAC_VERIFY_VALUE
-constexpr uint32_t kTagErrorCode = 0xDFEF06;      // VOD_TAG_HATA_KODU
-constexpr uint32_t kGroupTransaction = 0xDF02;    // VOD_TAG_GROUP_ISLEM_GRUBU
-constexpr uint32_t kGroupBanking = 0xDF6E;        // VOD_TAG_BANKACILIK_VERI_GRUBU
-constexpr uint32_t kGroupVerify = 0xDF6F;         // VOD_TAG_VERI_DOGRULAMA_GRUBU
-constexpr uint32_t kGroupExternal = 0xDF41;       // VOD_TAG_GIB_HARICI_VERI_GRUBU
+constexpr uint32_t kTagProcOrderNum = VOD_PROCORDERNUM;
+constexpr uint32_t kTagLocalDate = VOD_LOCALDATE;
+constexpr uint32_t kTagLocalTime = VOD_LOCALTIME;
+constexpr uint32_t kTagZepVersion = VOD_TAG_VOD_VERSIYON;
+constexpr uint32_t kTagDataFlag = VOD_TAG_DATA_FLAG;
+constexpr uint32_t kTagHmac = VOD_TAG_SHA_HMAC_VERIFY_VALUE;
+constexpr uint32_t kTagErrorCode = VOD_TAG_HATA_KODU;
+constexpr uint32_t kGroupTransaction = VOD_TAG_GROUP_ISLEM_GRUBU;
+constexpr uint32_t kGroupBanking = VOD_TAG_BANKACILIK_VERI_GRUBU;
+constexpr uint32_t kGroupVerify = VOD_TAG_VERI_DOGRULAMA_GRUBU;
+constexpr uint32_t kGroupExternal = VOD_TAG_GIB_HARICI_VERI_GRUBU;
 
 constexpr uint32_t kCounterWrap = 1000000;
 constexpr int kBusyAttempts = 4;

@@ -16,7 +16,7 @@ constexpr uint8_t kCompressKindZeroRun = 2;
 constexpr uint16_t kCompressMaxBlock = 31;
 
 // Results of DecompressBuffer besides 0.
-constexpr uint32_t kDecompressResourceProblem = 0x811;  // APP_ERR_RESOURCE_PROBLEM
+constexpr uint32_t kDecompressResourceProblem = APP_ERR_RESOURCE_PROBLEM;
 constexpr uint32_t kDecompressInvalidData = DLL_RETCODE_DECOMPRESSION_ERR;
 // The decoder keeps this much of its capacity free.
 constexpr uint16_t kDecompressMargin = 32;

@@ -26,7 +26,7 @@ const char kDashes[] =
     "---------------------------------------------------------------------------------";
 static_assert(sizeof kDashes == 82, "a line of 81 dashes");
 
-constexpr uint32_t kTagZepVersion = 0xDFEF13;   // VOD_TAG_VOD_VERSIYON
+constexpr uint32_t kTagZepVersion = VOD_TAG_VOD_VERSIYON;
 constexpr uint32_t kTcpMinWaitMs = 3000;
 constexpr int kSendRetryPauseMs = 1000;
 constexpr int kMaxMaskLevel = 10;

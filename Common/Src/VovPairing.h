@@ -12,13 +12,13 @@
 class CVovInterface;
 
 // Package types.
-constexpr uint32_t kMsgInitReq = 0xFF8A60;       // ZAD3_TAG_INIT_MSG_REQ
-constexpr uint32_t kMsgInitRes = 0xFF8E60;       // ZAD3_TAG_INIT_MSG_RES
-constexpr uint32_t kMsgKeyReq = 0xFF8A62;        // ZAD3_TAG_KEY_MSG_REQ
-constexpr uint32_t kMsgKeyRes = 0xFF8E62;        // ZAD3_TAG_KEY_MSG_RES
-constexpr uint32_t kMsgCloseReq = 0xFF8A63;      // ZAD3_TAG_CLOSE_MSG_REQ
-constexpr uint32_t kMsgCloseRes = 0xFF8E63;      // ZAD3_TAG_CLOSE_MSG_RES
-constexpr uint32_t kMsgValidateReq = 0xFF8A8C;   // ZAD3_TAG_VALIDATE_MSG_REQ
+constexpr uint32_t kMsgInitReq = ZAD3_TAG_INIT_MSG_REQ;
+constexpr uint32_t kMsgInitRes = ZAD3_TAG_INIT_MSG_RES;
+constexpr uint32_t kMsgKeyReq = ZAD3_TAG_KEY_MSG_REQ;
+constexpr uint32_t kMsgKeyRes = ZAD3_TAG_KEY_MSG_RES;
+constexpr uint32_t kMsgCloseReq = ZAD3_TAG_CLOSE_MSG_REQ;
+constexpr uint32_t kMsgCloseRes = ZAD3_TAG_CLOSE_MSG_RES;
+constexpr uint32_t kMsgValidateReq = ZAD3_TAG_VALIDATE_MSG_REQ;
 constexpr uint32_t kMsgValidateRes = 0xFF8E8C;   // ZAD3_TAG_VALIDATE_MSG_RES
 
 // The key package waits a fixed time for its answer.

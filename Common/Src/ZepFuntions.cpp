@@ -7,6 +7,7 @@
 
 #include "VovTrace.h"
 #include "VovUtil.h"
+#include "ZepLinkNames.h"
 
 static const char kSourceFile[] = "Common/Src/ZepFuntions";
 
@@ -221,8 +222,8 @@ const uint32_t kSecretTags[] = {
     0xDFC10E,   // VOD_ECR_RANDNUM_RES
 };
 
-constexpr uint32_t kTagDataValue = 0xDFEFB3;   // VOD_TAG_DATA_VALUE
-constexpr uint32_t kTagDataTagId = 0xDFEFB4;   // VOD_TAG_DATA_TAG_ID
+constexpr uint32_t kTagDataValue = VOD_TAG_DATA_VALUE;
+constexpr uint32_t kTagDataTagId = VOD_TAG_DATA_TAG_ID;
 constexpr uint16_t kSubCommandGetInputPassword = 0x203;
 
 }  // namespace

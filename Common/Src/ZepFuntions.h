@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "ZepLinkTlv.h"
+#include "ZepLinkNames.h"
 
 // The three groups that zepSearchTLV looks into.
-constexpr uint32_t kTagGroupIslem = 0xDF02;        // VOD_TAG_GROUP_ISLEM_GRUBU
-constexpr uint32_t kTagGroupBankacilik = 0xDF6E;   // VOD_TAG_BANKACILIK_VERI_GRUBU
-constexpr uint32_t kTagGroupDogrulama = 0xDF6F;    // VOD_TAG_VERI_DOGRULAMA_GRUBU
-constexpr uint32_t kTagSubCommand = 0xDFEDD0;      // VOD_EXT_DEVICE_COMMAND_SUB_COMMAND
+constexpr uint32_t kTagGroupIslem = VOD_TAG_GROUP_ISLEM_GRUBU;
+constexpr uint32_t kTagGroupBankacilik = VOD_TAG_BANKACILIK_VERI_GRUBU;
+constexpr uint32_t kTagGroupDogrulama = VOD_TAG_VERI_DOGRULAMA_GRUBU;
+constexpr uint32_t kTagSubCommand = VOD_EXT_DEVICE_COMMAND_SUB_COMMAND;
 
 // True for the three groups whose content zepSearchTLV scans in place.
 bool IsSearchContainerTag(uint32_t tag);
