@@ -184,15 +184,17 @@ void CVovConnection::Release() {
     int sock = -1, serial = -1, wake = -1;
     {
         std::lock_guard<std::mutex> hold(fdLock_);
-        if (--users_ == 0 && closing_) {
-            sock = socket_;
-            serial = serial_;
-            wake = wake_;
-            socket_ = serial_ = wake_ = -1;
-            closing_ = false;
-        }
+        if (--users_ == 0 && closing_) TakeDescriptors(&sock, &serial, &wake);
     }
     CloseDescriptors(sock, serial, wake);
+}
+
+void CVovConnection::TakeDescriptors(int* sock, int* serial, int* wake) {
+    *sock = socket_;
+    *serial = serial_;
+    *wake = wake_;
+    socket_ = serial_ = wake_ = -1;
+    closing_ = false;
 }
 
 void CVovConnection::Publish(int fd, bool isSocket) {
@@ -235,11 +237,7 @@ void CVovConnection::Close() {
             }
             return;
         }
-        sock = socket_;
-        serial = serial_;
-        wake = wake_;
-        socket_ = serial_ = wake_ = -1;
-        closing_ = false;
+        TakeDescriptors(&sock, &serial, &wake);
     }
     CloseDescriptors(sock, serial, wake);
 }

@@ -87,6 +87,8 @@ private:
     void Publish(int fd, bool isSocket);
     // Moves the descriptors out (under the lock) and closes them.
     void CloseDescriptors(int sock, int serial, int wake);
+    // Hands the descriptors over for closing; called with fdLock_ held.
+    void TakeDescriptors(int* sock, int* serial, int* wake);
     Wait WaitFor(int fd, short events, int wakeFd, uint32_t ms, short* revents);
     int32_t SendSerial(int fd, int wakeFd, const uint8_t* data, int32_t n);
     int32_t SendSocket(int fd, int wakeFd, const uint8_t* data, int32_t n);
