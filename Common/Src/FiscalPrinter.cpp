@@ -34,18 +34,15 @@ size_t TlvHeaderSize(uint32_t tag, size_t n) {
 
 // A TLV found in a list, looking into the groups zepSearchTLV looks into.
 bool FindTlvIn(const uint8_t* list, size_t n, uint32_t tag, ZepTlvItem* out) {
-    size_t pos = 0;
-    while (pos < n) {
-        ZepTlvItem item{};
-        if (!ZepReadTlvBounded(list + pos, n - pos, &item)) return false;
-        if (item.tag == tag) {
-            *out = item;
-            return true;
-        }
-        if (IsSearchContainerTag(item.tag) && FindTlvIn(item.value, item.length, tag, out)) return true;
-        pos += item.headerSize + static_cast<size_t>(item.length);
-    }
-    return false;
+    ZepTlvCursor cursor(tag, list, n);
+    const uint8_t* value = nullptr;
+    uint16_t length = 0;
+    if (!cursor.Next(&value, &length)) return false;
+    *out = ZepTlvItem{};
+    out->tag = tag;
+    out->value = value;
+    out->length = length;
+    return true;
 }
 
 void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, const uint64_t* handle) {
