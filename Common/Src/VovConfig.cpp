@@ -1,4 +1,5 @@
 // Configuration file: what goes into the XML document and what is taken out.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -315,8 +316,41 @@ bool WriteConfigurationFile(CVovInterfaceRegistry* r, const std::string& file) {
     return doc.Save(file.c_str());
 }
 
+namespace {
+
+// Copies a file that did not load to "<file>.damaged-YYYYMMDD-hhmmss" (with
+// "-2", "-3"... when that name is taken) and names both in the log; false
+// when no copy could be made.
+bool KeepDamagedFile(const std::string& file) {
+    vovplat::LocalTime t;
+    vovplat::GetLocalTime(&t);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+             t.minute, t.second);
+    for (int n = 1; n <= 100; ++n) {
+        // snprintf, not std::to_string: that would keep the library from unloading.
+        char suffix[8] = "";
+        if (n > 1) snprintf(suffix, sizeof suffix, "-%d", n);
+        std::string kept = file + stamp + suffix;
+        if (vovplat::FileExists(kept)) continue;
+        if (vovplat::CopyFileExclusive(file, kept)) {
+            VOV_TRACE(nullptr, GENERAL, "XML file %s could not be loaded; kept as %s before it is replaced",
+                      file.c_str(), kept.c_str());
+            return true;
+        }
+        if (vovplat::LastError() != EEXIST) break;
+    }
+    VOV_TRACE(nullptr, GENERAL, "XML file %s could not be loaded nor kept; it is not replaced", file.c_str());
+    return false;
+}
+
+}  // namespace
+
 uint32_t CVovInterfaceRegistry::SaveConfiguration() {
     std::string file = ResolveXmlFilePath();
+    // Not loaded yet, so an existing file is one that did not load: it is
+    // never replaced before a copy of it is kept.
+    if (!loaded && vovplat::FileExists(file) && !KeepDamagedFile(file)) return DLL_RETCODE_XML_FILE_ERROR;
     return WriteConfigurationFile(this, file) ? 0 : DLL_RETCODE_XML_FILE_ERROR;
 }
 
@@ -325,8 +359,17 @@ uint8_t CVovInterfaceRegistry::EnsureConfigurationLoaded() {
     if (loaded) return 1;
     std::string file = ResolveXmlFilePath();
     if (!ReadConfigurationFile(this, file)) {
-        // A file that exists but does not load is never replaced.
-        if (vovplat::FileExists(file)) return 0;
+        // A file that exists but does not load is not replaced by the
+        // default file; until one loads, the settings are those a missing
+        // file gives, so the library logs and a later save keeps logging.
+        if (vovplat::FileExists(file)) {
+            if (!damagedDefaultsTaken) {
+                damagedDefaultsTaken = 1;
+                DefaultGlobalSettings(&global);
+                DefaultLogSwitches(switches);
+            }
+            return 0;
+        }
         if (!WriteDefaultConfigurationFile(file)) return 0;
         if (!ReadConfigurationFile(this, file)) return 0;
     }

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -148,6 +149,17 @@ bool AppendLine(const std::string& path, const char* line, size_t len) {
     return ok;
 }
 
+// The rename survives a power cut only once the directory is on disk too.
+// Some file systems cannot sync a directory; the file is replaced anyway.
+static void SyncDirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
     char suffix[64];
@@ -159,8 +171,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    SyncDirectoryOf(path);
+    return true;
 }
 
 std::string ModulePathOf(const void* addr) {
@@ -180,5 +196,54 @@ std::string ExecutablePath() {
 }
 
 int LastError() { return errno; }
+
+bool CopyFileExclusive(const std::string& from, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int e = errno;
+        close(in);
+        errno = e;
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && fsync(out) != 0) ok = false;
+    if (close(out) != 0) ok = false;
+    close(in);
+    if (!ok) {
+        unlink(to.c_str());
+        errno = EIO;
+        return false;
+    }
+    SyncDirectoryOf(to);
+    return true;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+int64_t SecondsSinceModified(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(time(nullptr)) - static_cast<int64_t>(st.st_mtime);
+}
+
+bool ProcessRunning(long pid) {
+    if (pid <= 0) return true;  // no single process: never taken as gone
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace vovplat

@@ -23,6 +23,9 @@ public:
     // Records of removed interfaces: never freed, since callers that found
     // them before the removal may still use them.
     std::vector<CVovInterface*> retired;
+    // A file that exists but did not load gave the defaults once (until
+    // then the registry holds zeros, which log nothing).
+    uint8_t damagedDefaultsTaken = 0;
 
     // Loads the configuration when not yet done (caller holds the lock).
     uint8_t EnsureConfigurationLoaded();

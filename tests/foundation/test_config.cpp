@@ -1,14 +1,19 @@
 // Configuration file: default file, reload rules, path resolution, saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
 #include "VovInterface.h"
+#include "VovPlatform.h"
 #include "ZepLink.h"
 
 using zeptest::ReadFile;
@@ -62,6 +67,30 @@ const char kDefaultFile[] =
 
 std::string Interface(const std::string& attrs, const std::string& body = "") {
     return "\t<INTERFACE " + attrs + ">\r\n" + body + "\t</INTERFACE>\r\n";
+}
+
+// Names in dir that match the shell pattern, sorted.
+std::vector<std::string> Matching(const std::string& dir, const char* pattern) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (fnmatch(pattern, e->d_name, 0) == 0) names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The name a damaged file is kept under when kept now plus seconds.
+std::string DamagedName(int seconds) {
+    vovplat::SetClockOffsetForTests(seconds);
+    vovplat::LocalTime t;
+    vovplat::GetLocalTime(&t);
+    vovplat::SetClockOffsetForTests(0);
+    char name[64];
+    snprintf(name, sizeof name, "ZEP.XML.damaged-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
+             t.hour, t.minute, t.second);
+    return name;
 }
 
 ST_INTERFACE_XML_DATA Settings(uint32_t handle) {
@@ -307,4 +336,57 @@ TEST(ConfigFile, UnstorableValuesAreRefused) {
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "the XML file cannot hold"));
     // The file still loads as it was written.
     EXPECT_NE(std::string::npos, ReadFile(dir.file("ZEP.XML")).find("<PortName>/dev/ttyS0</PortName>"));
+}
+
+// A file that exists but does not load is kept beside it, byte for byte,
+// before the first save replaces it; earlier kept copies are never touched.
+TEST(ConfigFile, DamagedFileIsKeptBeforeTheFirstSaveReplacesIt) {
+    TempDir dir;
+    std::string ifs;
+    for (int i = 0; i < 22; ++i)
+        ifs += Interface("ID=\"IF" + std::to_string(i) + "\"", "\t\t<Port>" + std::to_string(7000 + i) +
+                         "</Port>\r\n\t\t<PortName>/dev/ttyS" + std::to_string(i) + "</PortName>\r\n");
+    const std::string damaged = zeptest::ConfigXml(true, ifs).substr(0, 2000);
+    WriteFile(dir.file("ZEP.XML"), damaged);
+    // Earlier copies under the names this run could pick.
+    std::vector<std::string> earlier;
+    for (int s = 0; s < 3; ++s) {
+        earlier.push_back(DamagedName(s));
+        WriteFile(dir.file(earlier.back()), "earlier " + std::to_string(s));
+    }
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    EXPECT_EQ(0u, EnsureConfigurationLoaded());
+
+    ST_INTERFACE_XML_DATA s;
+    memset(&s, 0, sizeof s);
+    strcpy(s.PortName, "/dev/ttyUSB0");
+    uint32_t h = 0;
+    ASSERT_EQ(0u, FP3_CreateInterface(&h, "NEW", 1, &s));
+
+    std::vector<std::string> kept = Matching(dir.path(), "ZEP.XML.damaged-*");
+    ASSERT_EQ(4u, kept.size());
+    std::string copy;
+    for (const std::string& k : kept) {
+        bool isEarlier = false;
+        for (size_t i = 0; i < earlier.size(); ++i)
+            if (k == earlier[i]) {
+                isEarlier = true;
+                EXPECT_EQ("earlier " + std::to_string(i), ReadFile(dir.file(k)));
+            }
+        if (!isEarlier) copy = k;
+    }
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(damaged, ReadFile(dir.file(copy)));
+    EXPECT_NE(std::string::npos, ReadFile(dir.file("ZEP.XML")).find("<INTERFACE ID=\"NEW\" DEFAULT=\"TRUE\">"));
+
+    bool named = false;
+    for (const std::string& l : zeptest::LogLines(dir.path()))
+        named |= l.find("[GENERAL ]") != std::string::npos &&
+                 l.find(dir.file("ZEP.XML") + " ") != std::string::npos &&
+                 l.find(dir.file(copy)) != std::string::npos;
+    EXPECT_TRUE(named);
+
+    // Only the first save keeps a copy: the new file loads.
+    EXPECT_EQ(0u, FP3_SetInterfaceDefaultByHandle(h));
+    EXPECT_EQ(4u, Matching(dir.path(), "ZEP.XML.damaged-*").size());
 }
