@@ -344,6 +344,32 @@ bool KeepDamagedFile(const std::string& file) {
     return false;
 }
 
+// The process id in a name "<file>.tmp<pid>.<ms>" a save leaves when it is
+// killed before its rename; 0 for any other name.
+long SaveLeftoverPid(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const char* p = name.c_str() + prefix.size();
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 0x7FFFFFFF) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p++ != '.' || !*p) return 0;
+    for (; *p; ++p)
+        if (*p < '0' || *p > '9') return 0;
+    return pid;
+}
+
+// Removes what killed saves of this file left, but never the temporary
+// file of a process that still runs: it may be writing it right now.
+void RemoveSaveLeftovers(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    std::string prefix = (slash == std::string::npos ? file : file.substr(slash + 1)) + ".tmp";
+    for (const std::string& name : vovplat::ListFiles(dir, "*.tmp*")) {
+        long pid = SaveLeftoverPid(name, prefix);
+        if (pid > 0 && !vovplat::ProcessRunning(pid)) vovplat::RemoveFile(dir + name);
+    }
+}
+
 }  // namespace
 
 uint32_t CVovInterfaceRegistry::SaveConfiguration() {
@@ -373,6 +399,7 @@ uint8_t CVovInterfaceRegistry::EnsureConfigurationLoaded() {
         if (!WriteDefaultConfigurationFile(file)) return 0;
         if (!ReadConfigurationFile(this, file)) return 0;
     }
+    RemoveSaveLeftovers(file);
     // Set before the save and the dump: their trace lines consult the registry.
     loaded = 1;
     SaveConfiguration();

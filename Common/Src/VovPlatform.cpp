@@ -235,12 +235,6 @@ bool CopyFileExclusive(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
-int64_t SecondsSinceModified(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<int64_t>(time(nullptr)) - static_cast<int64_t>(st.st_mtime);
-}
-
 bool ProcessRunning(long pid) {
     if (pid <= 0) return true;  // no single process: never taken as gone
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;

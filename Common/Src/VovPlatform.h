@@ -96,8 +96,6 @@ int LastError();
 // exists (never overwrites) or the copy is incomplete (nothing is left).
 bool CopyFileExclusive(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
-// Seconds since the file was last written; -1 when it does not exist.
-int64_t SecondsSinceModified(const std::string& path);
 // True while a process with that id exists (also one of another user).
 bool ProcessRunning(long pid);
 

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -389,4 +390,47 @@ TEST(ConfigFile, DamagedFileIsKeptBeforeTheFirstSaveReplacesIt) {
     // Only the first save keeps a copy: the new file loads.
     EXPECT_EQ(0u, FP3_SetInterfaceDefaultByHandle(h));
     EXPECT_EQ(4u, Matching(dir.path(), "ZEP.XML.damaged-*").size());
+}
+
+// A save killed between its temporary file and the rename leaves the file
+// behind; the next load removes those of processes that are gone, and only
+// those.
+TEST(ConfigFile, LoadRemovesLeftoversOfSavesWhoseProcessIsGone) {
+    TempDir dir;
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    pid_t live = fork();
+    if (live == 0) {
+        char c;
+        close(gate[1]);
+        ssize_t n = read(gate[0], &c, 1);
+        _exit(n < 0 ? 1 : 0);
+    }
+    ASSERT_GT(live, 0);
+    close(gate[0]);
+
+    auto tmp = [](const std::string& base, long pid) { return base + ".tmp" + std::to_string(pid) + ".4711"; };
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {tmp("ZEP.XML", dead), false},
+        {tmp("ZEP.XML", live), true},
+        {tmp("ZEP.XML", getpid()), true},
+        {tmp("OTHER.XML", dead), true},          // not this file's
+        {"ZEP.XML.tmp" + std::to_string(dead), true},  // not the shape a save leaves
+        {"ZEP.XML.tmp" + std::to_string(dead) + ".12x", true},
+    };
+    WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(false, Interface("ID=\"A\"")));
+    for (const auto& c : cases) WriteFile(dir.file(c.name), "partial");
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    EXPECT_EQ(1u, EnsureConfigurationLoaded());
+    for (const auto& c : cases) EXPECT_EQ(c.stays, zeptest::Exists(dir.file(c.name))) << c.name;
+
+    close(gate[1]);
+    waitpid(live, nullptr, 0);
 }
