@@ -233,8 +233,12 @@ void DefaultLogSwitches(uint8_t sw[kLogSwitchCount]) {
 
 bool IsStorableXmlText(const char* text) {
     if (!text) return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    // The reader trims blanks around a value.
+    if (*p == ' ') return false;
+    for (; *p; ++p) {
         if (*p == '<' || *p == '>' || *p == '"' || *p == '&' || *p < 0x20 || *p == 0x7F) return false;
+        if (*p == ' ' && !p[1]) return false;
     }
     return true;
 }

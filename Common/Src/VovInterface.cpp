@@ -91,7 +91,10 @@ uint32_t CVovInterfaceRegistry::CreateInterface(uint32_t* handleOut, const char*
     CVovAutoLock hold(&lock);
     if (load == 1) EnsureConfigurationLoaded();
     if (save == 1) {
-        if (!IsStorableXmlText(id)) {
+        // As stored: cut to 14 characters.
+        char storedId[15];
+        CopyStringBounded(storedId, id ? id : "", sizeof storedId);
+        if (!IsStorableXmlText(id) || !IsStorableXmlText(storedId)) {
             TraceUnstorable("ID", "CreateInterface");
             return DLL_RETCODE_XML_FILE_ERROR;
         }

@@ -48,5 +48,5 @@ void DefaultInterfaceSettings(ST_INTERFACE_XML_DATA* s);
 void DefaultGlobalSettings(ST_GLOBAL_XML_DATA* g);
 void DefaultLogSwitches(uint8_t sw[kLogSwitchCount]);
 // True when the text can be written to the configuration file and read back
-// unchanged (no < > " & and no control characters).
+// unchanged (no < > " & and no control characters, no blank at either end).
 bool IsStorableXmlText(const char* text);

@@ -434,3 +434,71 @@ TEST(ConfigFile, LoadRemovesLeftoversOfSavesWhoseProcessIsGone) {
     close(gate[1]);
     waitpid(live, nullptr, 0);
 }
+
+// The reader trims blanks around values, so a value that begins or ends with
+// one would come back changed after a restart: refused like the characters
+// the file cannot hold. Blanks inside a value are kept.
+TEST(ConfigFile, ValuesWithBlanksAtTheirEndsAreRefused) {
+    TempDir dir;
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    ST_INTERFACE_XML_DATA base;
+    memset(&base, 0, sizeof base);
+    strcpy(base.PortName, "/dev/ttyS0");
+    strcpy(base.IP, "10.0.0.1");
+    uint32_t upd = 0;
+    ASSERT_EQ(0u, FP3_CreateInterface(&upd, "UPD", 0, &base));
+
+    enum Field { kId, kPortName, kIp, kLogPath };
+    const struct {
+        bool update;  // update the interface UPD instead of creating one
+        Field field;
+        const char* value;
+        uint32_t rc;
+    } cases[] = {
+        {false, kId, " LEAD", 0xF036u},
+        {false, kId, "TRAIL ", 0xF036u},
+        {false, kId, "ABCDEFGHIJKLM X", 0xF036u},  // stored cut to 14: ends in a blank
+        {false, kId, "IN SIDE", 0u},
+        {false, kPortName, " /dev/ttyS1", 0xF036u},
+        {false, kPortName, "/dev/ttyS1 ", 0xF036u},
+        {false, kIp, "10.0.0.2 ", 0xF036u},
+        {true, kPortName, " /dev/ttyS2", 0xF036u},
+        {true, kIp, " 10.0.0.3", 0xF036u},
+        {true, kPortName, "/dev/my port", 0u},
+        {false, kLogPath, " /tmp/logs", 0xF036u},
+        {false, kLogPath, "/tmp/logs ", 0xF036u},
+        {false, kLogPath, "/tmp/my logs", 0u},
+    };
+    int created = 0;
+    for (const auto& c : cases) {
+        std::string before = ReadFile(dir.file("ZEP.XML"));
+        ST_INTERFACE_XML_DATA s = base;
+        uint32_t rc;
+        if (c.field == kLogPath) {
+            ST_GLOBAL_XML_DATA g;
+            memset(&g, 0, sizeof g);
+            ASSERT_EQ(0u, FP3_GetGlobalXmlData(&g));
+            strcpy(g.LogPath, c.value);
+            rc = FP3_UpdateGlobalXmlData(&g);
+            if (rc == 0) {  // back to logging beside the file
+                g.LogPath[0] = 0;
+                ASSERT_EQ(0u, FP3_UpdateGlobalXmlData(&g));
+            }
+        } else {
+            if (c.field == kPortName) strcpy(s.PortName, c.value);
+            if (c.field == kIp) strcpy(s.IP, c.value);
+            std::string id = c.field == kId ? c.value : "N" + std::to_string(created);
+            uint32_t h = 0;
+            rc = c.update ? FP3_UpdateInterfaceXmlDataByHandle(upd, &s) : FP3_CreateInterface(&h, id.c_str(), 0, &s);
+            if (rc == 0 && !c.update) ++created;
+        }
+        EXPECT_EQ(c.rc, rc) << c.value;
+        if (rc != 0) {
+            EXPECT_EQ(before, ReadFile(dir.file("ZEP.XML"))) << c.value;
+        }
+    }
+    uint32_t list[16];
+    EXPECT_EQ(2u + created, FP3_GetInterfaceHandleList(list, 16));  // COM1, UPD and the accepted ones
+    EXPECT_NE(std::string::npos, ReadFile(dir.file("ZEP.XML")).find("<PortName>/dev/my port</PortName>"));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "CreateInterface: ID contains a character the XML file cannot hold"));
+}
