@@ -47,6 +47,21 @@ CVovInterface* SlotRecord(CVovInterfaceRegistry* r, uint32_t handle) {
     return r->slots[slot];
 }
 
+// The record in the handle's slot when it is the one the caller's prologue
+// found (any record when the caller names none); none when another thread
+// removed or replaced it since.
+CVovInterface* ExpectedRecord(CVovInterfaceRegistry* r, uint32_t handle, CVovInterface* expected) {
+    CVovInterface* rec = SlotRecord(r, handle);
+    return rec && (!expected || rec == expected) ? rec : nullptr;
+}
+
+// A value not in handle form: the operation's own line, then 0xF035.
+bool RefusedAsNoHandle(uint32_t handle, const char* op) {
+    if (IsHandleForm(handle)) return false;
+    VOV_TRACE(nullptr, FUNCTION, "InvalidHandle in %s Function. hInt velue : 0x%08X", op, handle);
+    return true;
+}
+
 uint32_t DefaultHandleLocked(CVovInterfaceRegistry* r) {
     for (uint32_t i = 0; i < r->capacity; ++i)
         if (r->slots[i] && r->slots[i]->isDefault == 1) return SlotToHandle(i);
@@ -279,16 +294,12 @@ uint32_t RegistryCreateInterface(uint32_t* handleOut, const char* id, uint8_t is
 }
 
 uint32_t RegistryRemoveInterface(uint32_t handle, CVovInterface* expected) {
-    if (!IsHandleForm(handle)) {
-        VOV_TRACE(nullptr, FUNCTION, "InvalidHandle in RemoveInterface Function. hInt velue : 0x%08X",
-                  handle);
-        return DLL_RETCODE_INVALID_HANDLE;
-    }
+    if (RefusedAsNoHandle(handle, "RemoveInterface")) return DLL_RETCODE_INVALID_HANDLE;
     CVovInterfaceRegistry* r = Registry();
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
     uint32_t slot = HandleToSlot(handle);
-    if (expected && SlotRecord(r, handle) != expected) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    if (expected && !ExpectedRecord(r, handle, expected)) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
     if (slot < r->capacity && r->slots[slot]) {
         r->slots[slot]->connection->Close();
         --r->count;
@@ -308,19 +319,15 @@ bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out,
     CVovInterfaceRegistry* r = Registry();
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
-    CVovInterface* rec = SlotRecord(r, handle);
-    if (!rec || (expected && rec != expected)) return false;
+    CVovInterface* rec = ExpectedRecord(r, handle, expected);
+    if (!rec) return false;
     *out = rec->settings;
     return true;
 }
 
 uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DATA* settings,
                                      CVovInterface* expected) {
-    if (!IsHandleForm(handle)) {
-        VOV_TRACE(nullptr, FUNCTION,
-                  "InvalidHandle in SetInterfaceXmlData Function. hInt velue : 0x%08X", handle);
-        return DLL_RETCODE_INVALID_HANDLE;
-    }
+    if (RefusedAsNoHandle(handle, "SetInterfaceXmlData")) return DLL_RETCODE_INVALID_HANDLE;
     if (!StorableSettings(settings)) {
         TraceUnstorable("PortName or IP", "SetInterfaceXmlData");
         return DLL_RETCODE_XML_FILE_ERROR;
@@ -328,8 +335,8 @@ uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DAT
     CVovInterfaceRegistry* r = Registry();
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
-    CVovInterface* rec = SlotRecord(r, handle);
-    if (!rec || (expected && rec != expected)) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    CVovInterface* rec = ExpectedRecord(r, handle, expected);
+    if (!rec) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
     memcpy(reinterpret_cast<uint8_t*>(&rec->settings) + 4,
            reinterpret_cast<const uint8_t*>(settings) + 4, sizeof(ST_INTERFACE_XML_DATA) - 4);
     rec->settings.StructSize = 0;
@@ -338,16 +345,12 @@ uint32_t RegistrySetInterfaceXmlData(uint32_t handle, const ST_INTERFACE_XML_DAT
 }
 
 uint32_t RegistrySetInterfaceDefault(uint32_t handle, CVovInterface* expected) {
-    if (!IsHandleForm(handle)) {
-        VOV_TRACE(nullptr, FUNCTION,
-                  "InvalidHandle in SetInterfaceDefault Function. hInt velue : 0x%08X", handle);
-        return DLL_RETCODE_INVALID_HANDLE;
-    }
+    if (RefusedAsNoHandle(handle, "SetInterfaceDefault")) return DLL_RETCODE_INVALID_HANDLE;
     CVovInterfaceRegistry* r = Registry();
     CVovAutoLock hold(&r->lock);
     r->EnsureConfigurationLoaded();
-    CVovInterface* rec = SlotRecord(r, handle);
-    if (!rec || (expected && rec != expected)) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    CVovInterface* rec = ExpectedRecord(r, handle, expected);
+    if (!rec) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
     uint8_t had = rec->isDefault;
     CVovInterface* previous = ClearDefaults(r, rec);
     rec->isDefault = 1;

@@ -239,7 +239,11 @@ uint16_t CalcCrc16(const uint8_t* data, uint16_t count) {
 
 // ---- Dates, times and clocks -------------------------------------------------
 
-VovDateTime* GetLocalDateTime(VovDateTime* rec) {
+namespace {
+
+// Both records begin with the same fields; one reading of the clock fills them.
+template <typename Rec>
+vovplat::LocalTime FillLocalDateTime(Rec* rec) {
     vovplat::LocalTime lt;
     vovplat::GetLocalTime(&lt);
     rec->year = lt.year;
@@ -249,20 +253,18 @@ VovDateTime* GetLocalDateTime(VovDateTime* rec) {
     rec->minute = lt.minute;
     rec->second = lt.second;
     rec->_pad = 0;
+    return lt;
+}
+
+}  // namespace
+
+VovDateTime* GetLocalDateTime(VovDateTime* rec) {
+    FillLocalDateTime(rec);
     return rec;
 }
 
 VovDateTimeMs* GetLocalDateTimeMs(VovDateTimeMs* rec) {
-    vovplat::LocalTime lt;
-    vovplat::GetLocalTime(&lt);
-    rec->year = lt.year;
-    rec->month = lt.month;
-    rec->day = lt.day;
-    rec->hour = lt.hour;
-    rec->minute = lt.minute;
-    rec->second = lt.second;
-    rec->_pad = 0;
-    rec->millisecond = lt.millisecond;
+    rec->millisecond = FillLocalDateTime(rec).millisecond;
     return rec;
 }
 

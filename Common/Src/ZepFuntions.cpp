@@ -132,18 +132,26 @@ uint16_t SearchTlv(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16
     return 0;
 }
 
-template <typename Out>
-uint16_t SearchBcd32(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t listLen,
-                     Out* out, uint8_t width) {
+// The n-th value of the tag read as BCD from its first width bytes (fewer
+// when the value is shorter) with the given reader, 32 or 64 bits wide.
+template <typename Out, typename Wide>
+uint16_t SearchBcd(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t listLen, Out* out,
+                   uint8_t width, Wide (*read)(const uint8_t*, uint16_t)) {
     uint8_t scratch[kBcdSearchScratch] = {};
     uint16_t len = SearchTlv(tag, occurrence, list, listLen, scratch, sizeof scratch);
     if (len == 0) return 0;
     uint16_t n = width;
     if (n > len) n = len;
     if (n > kBcdSearchScratch) n = kBcdSearchScratch;
-    int value = BcdToInt(scratch, n);
+    Wide value = read(scratch, n);
     if (out) *out = static_cast<Out>(value);
     return len;
+}
+
+template <typename Out>
+uint16_t SearchBcd32(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t listLen,
+                     Out* out, uint8_t width) {
+    return SearchBcd(tag, occurrence, list, listLen, out, width, BcdToInt);
 }
 
 }  // namespace
@@ -445,12 +453,5 @@ uint16_t zepSearchTLVbcd(uint32_t tag, int32_t occurrence, const uint8_t* list, 
 
 uint16_t zepSearchTLVbcd_64(uint32_t tag, int32_t occurrence, const uint8_t* list,
                             uint16_t listLen, uint64_t* out, uint8_t width) {
-    uint8_t scratch[kBcdSearchScratch] = {};
-    uint16_t len = SearchTlv(tag, occurrence, list, listLen, scratch, sizeof scratch);
-    if (len == 0) return 0;
-    uint16_t n = width;
-    if (n > len) n = len;
-    if (n > kBcdSearchScratch) n = kBcdSearchScratch;
-    if (out) *out = BcdToUInt64(scratch, n);
-    return len;
+    return SearchBcd(tag, occurrence, list, listLen, out, width, BcdToUInt64);
 }
