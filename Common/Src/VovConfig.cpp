@@ -122,14 +122,22 @@ Element* NewDocument(CMyXML& doc) {
     return doc.AddElement(root, "ZEP");
 }
 
-void ReadDllElement(Element* dll, ST_GLOBAL_XML_DATA* g) {
-    DefaultGlobalSettings(g);
-    for (uint32_t i = 0; i < dll->GetChildCount(); ++i) {
-        CMyXML::CMyNode* n = dll->GetChild(i);
+// Calls f(child, text) for each child element that has a first child, in
+// order: an empty element leaves its default in place.
+template <typename F>
+void ForEachValue(Element* e, F f) {
+    for (uint32_t i = 0; i < e->GetChildCount(); ++i) {
+        CMyXML::CMyNode* n = e->GetChild(i);
         if (n->IsText()) continue;
         Element* c = static_cast<Element*>(n);
         const char* t = FirstChildText(c);
-        if (!t) continue;
+        if (t) f(c, t);
+    }
+}
+
+void ReadDllElement(Element* dll, ST_GLOBAL_XML_DATA* g) {
+    DefaultGlobalSettings(g);
+    ForEachValue(dll, [g](Element* c, const char* t) {
         if (c->Name().Equals("IsCheckStructVersion")) {
             g->IsCheckStructVersion = strcmp(t, "TRUE") == 0 ? 1 : 0;
         } else if (c->Name().Equals("LogFileSize")) {
@@ -139,20 +147,15 @@ void ReadDllElement(Element* dll, ST_GLOBAL_XML_DATA* g) {
             memset(g->LogPath, 0, sizeof g->LogPath);
             CopyStringBounded(g->LogPath, t, sizeof g->LogPath);
         }
-    }
+    });
 }
 
 void ReadLogElement(Element* log, uint8_t* sw) {
     DefaultLogSwitches(sw);
-    for (uint32_t i = 0; i < log->GetChildCount(); ++i) {
-        CMyXML::CMyNode* n = log->GetChild(i);
-        if (n->IsText()) continue;
-        Element* c = static_cast<Element*>(n);
-        const char* t = FirstChildText(c);
-        if (!t) continue;
+    ForEachValue(log, [sw](Element* c, const char* t) {
         for (const SwitchKey& k : kSwitchKeys)
             if (c->Name().Equals(k.key)) sw[k.byte] = strcmp(t, "TRUE") == 0 ? 1 : 0;
-    }
+    });
 }
 
 void ReadInterfaceElement(CVovInterfaceRegistry* r, Element* e, uint8_t* sw, bool* hasLog) {
@@ -170,16 +173,11 @@ void ReadInterfaceElement(CVovInterfaceRegistry* r, Element* e, uint8_t* sw, boo
     }
     if (!id[0]) return;
     uint8_t* base = reinterpret_cast<uint8_t*>(&s);
-    for (uint32_t i = 0; i < e->GetChildCount(); ++i) {
-        CMyXML::CMyNode* n = e->GetChild(i);
-        if (n->IsText()) continue;
-        Element* c = static_cast<Element*>(n);
-        const char* t = FirstChildText(c);
-        if (!t) continue;
+    ForEachValue(e, [base, sw, hasLog](Element* c, const char* t) {
         if (c->Name().Equals("LOG")) {
             ReadLogElement(c, sw);
             *hasLog = true;
-            continue;
+            return;
         }
         for (const FieldDesc& f : kFields) {
             if (!c->Name().Equals(f.name)) continue;
@@ -198,7 +196,7 @@ void ReadInterfaceElement(CVovInterfaceRegistry* r, Element* e, uint8_t* sw, boo
                 break;
             }
         }
-    }
+    });
     r->CreateInterface(nullptr, id, isDefault ? 1 : 0, &s, 0, 0);
 }
 

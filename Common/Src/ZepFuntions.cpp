@@ -327,11 +327,23 @@ uint16_t zepSetTLVEx(uint8_t* buf, uint16_t max, uint32_t tag, const void* value
     return SetTlvBounded(buf, max, tag, value, len);
 }
 
-uint16_t zepSetTLVbcdEx(uint8_t* buf, uint16_t max, uint32_t tag, uint32_t number, uint16_t width) {
+namespace {
+
+// A TLV whose value is the number in width bytes of BCD, written with the
+// converter of the number's width.
+template <typename Number>
+uint16_t SetTlvBcd(uint8_t* buf, uint16_t max, uint32_t tag, Number number, uint16_t width,
+                   void (*write)(Number, uint8_t*, uint16_t)) {
     uint8_t scratch[kBcdWriteScratch] = {};
     if (width > kBcdWriteScratch) width = kBcdWriteScratch;
-    IntToBcd(number, scratch, width);
+    write(number, scratch, width);
     return SetTlvBounded(buf, max, tag, scratch, width);
+}
+
+}  // namespace
+
+uint16_t zepSetTLVbcdEx(uint8_t* buf, uint16_t max, uint32_t tag, uint32_t number, uint16_t width) {
+    return SetTlvBcd(buf, max, tag, number, width, IntToBcd);
 }
 
 uint16_t zepSetTLVbcd(uint8_t* buf, uint32_t tag, uint32_t number, uint16_t width) {
@@ -340,10 +352,7 @@ uint16_t zepSetTLVbcd(uint8_t* buf, uint32_t tag, uint32_t number, uint16_t widt
 
 uint16_t zepSetTLVbcd_64Ex(uint8_t* buf, uint16_t max, uint32_t tag, uint64_t number,
                            uint16_t width) {
-    uint8_t scratch[kBcdWriteScratch] = {};
-    if (width > kBcdWriteScratch) width = kBcdWriteScratch;
-    UInt64ToBcd(number, scratch, width);
-    return SetTlvBounded(buf, max, tag, scratch, width);
+    return SetTlvBcd(buf, max, tag, number, width, UInt64ToBcd);
 }
 
 uint16_t zepSetTLVbcd_64(uint8_t* buf, uint32_t tag, uint64_t number, uint16_t width) {
