@@ -96,7 +96,6 @@ void CVovSession::Reset() {
     memset(prime_, 0, sizeof prime_);
     primeLength_ = 0;
     memset(generator_, 0, sizeof generator_);
-    generatorLength_ = 0;
     capabilityWord_ = 0;
     memset(cryptogramA_, 0, sizeof cryptogramA_);
     cryptogramALength_ = 0;
@@ -129,16 +128,14 @@ void CVovSession::SetCertificate(const uint8_t* bytes, uint32_t length) {
     certificateVerified_ = 0;
 }
 
-// A prime or generator longer than its field is kept cut, but its length
-// stays 0 so that the key agreement refuses it instead of using another number.
+// The ECR may send more than the key agreement uses: of the prime its first
+// 256 bytes count, of the generator its first byte.
 void CVovSession::SetPrime(const uint8_t* bytes, uint32_t length) {
     primeLength_ = CopyIntoField(prime_, bytes, length);
-    if (length > kNumberLength) primeLength_ = 0;
 }
 
 void CVovSession::SetGenerator(const uint8_t* bytes, uint32_t length) {
-    generatorLength_ = CopyIntoField(generator_, bytes, length);
-    if (length > kNumberLength) generatorLength_ = 0;
+    CopyIntoField(generator_, bytes, length);
 }
 
 void CVovSession::SetEcrRandom(const uint8_t* bytes, uint32_t length) {
@@ -267,11 +264,11 @@ bool CVovSession::CheckProtocolData(CVovInterface* intf, const VovProtocolData& 
 }
 
 bool CVovSession::CheckPrimeAndGenerator() {
-    // A 2048-bit odd modulus, and a generator inside the group.
+    // A 2048-bit odd modulus, and a generator byte inside the group (a byte
+    // of 0 or 1 would make cryptogram B, and so the shared secret, fixed).
     const bool primeOk = primeLength_ == kNumberLength && (prime_[0] & 0x80) &&
                          (prime_[kNumberLength - 1] & 1);
-    return primeOk &&
-           vovssl::InOpenGroupRange(generator_, generatorLength_, prime_, kNumberLength);
+    return primeOk && vovssl::InOpenGroupRange(generator_, 1, prime_, kNumberLength);
 }
 
 int VerifyEcrSignature(const uint8_t* data, uint32_t dataLength, const uint8_t* signature,
@@ -340,8 +337,8 @@ uint32_t CVovSession::CreateCryptogramB() {
     if (!randomAReady_) return kSessionKeyError;
     uint32_t r = GenerateRandom(exponentB_, kNumberLength);
     if (r != 0) return r;
-    return ModExp(generator_, generatorLength_, exponentB_, kNumberLength, prime_, kNumberLength,
-                  cryptogramB_, kNumberLength);
+    return ModExp(generator_, 1, exponentB_, kNumberLength, prime_, kNumberLength, cryptogramB_,
+                  kNumberLength);
 }
 
 uint32_t CVovSession::CompleteKeyExchange(uint32_t zepVersion) {
@@ -375,14 +372,15 @@ uint32_t CVovSession::CompleteKeyExchange(uint32_t zepVersion) {
     if (sig != 0) return kSessionSignatureEcr;
     VOV_TRACE(owner_, SECURITY, "2. CERTIFICATE VERIFIED....");
 
-    // Shared secret = A^B mod p, with A inside the group.
+    // Shared secret = A^B mod p, A being the first 256 bytes of its field
+    // (the ECR signs all it sent, up to 272 bytes), and inside the group.
     if (!CheckPrimeAndGenerator() ||
-        !vovssl::InOpenGroupRange(cryptogramA_, aLength, prime_, kNumberLength)) {
+        !vovssl::InOpenGroupRange(cryptogramA_, kNumberLength, prime_, kNumberLength)) {
         VOV_TRACE(owner_, GENERAL, "PRIME NUMBER OKUNAMADI....");
         return kSessionPrimeError;
     }
-    uint32_t r = ModExp(cryptogramA_, aLength, exponentB_, kNumberLength, prime_, kNumberLength,
-                        sharedSecret_, kNumberLength);
+    uint32_t r = ModExp(cryptogramA_, kNumberLength, exponentB_, kNumberLength, prime_,
+                        kNumberLength, sharedSecret_, kNumberLength);
     if (r != 0) return r;
 
     uint8_t seed[2 * kRandomLength];

@@ -165,9 +165,8 @@ private:
     int32_t certificateLength_ = 0;
     uint8_t certificateVerified_ = 0;   // the chain check passed for these bytes
     uint8_t prime_[kNumberLength] = {};
-    uint32_t primeLength_ = 0;       // as received; 0 when longer than the field
-    uint8_t generator_[kNumberLength] = {};
-    uint32_t generatorLength_ = 0;   // likewise
+    uint32_t primeLength_ = 0;       // bytes copied into the field
+    uint8_t generator_[kNumberLength] = {};   // only its first byte is used
     uint32_t capabilityWord_ = 0;
     uint8_t cryptogramA_[kCryptogramAMax] = {};
     int32_t cryptogramALength_ = 0;
