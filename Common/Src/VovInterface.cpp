@@ -259,7 +259,7 @@ void SetDatabaseHandle(CVovInterface* intf, uint32_t v) { intf->dbHandle = v; }
 
 void GetInterfaceEcrSerial(CVovInterface* intf, char out[13]) {
     out[0] = 0;
-    if (intf && intf->session) CopyStringBounded(out, intf->session->EcrSerial(), 13);
+    if (intf && intf->session) intf->session->CopyEcrSerial(out);
 }
 
 ST_INTERFACE_XML_DATA GetInterfaceSettingsSnapshot(CVovInterface* intf) {

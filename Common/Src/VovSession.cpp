@@ -84,7 +84,8 @@ CVovSession::~CVovSession() {
 void CVovSession::Reset() {
     // Unpaired first: encrypted requests of other threads stop at once.
     paired_ = 0;
-    memset(ecrSerial_, 0, sizeof ecrSerial_);
+    const char noSerial[kSerialLength + 1] = {};
+    StoreEcrSerial(noSerial);
     vovssl::SecureZero(encryptedFingerprint_, sizeof encryptedFingerprint_);
     vovssl::SecureZero(randomA_, sizeof randomA_);
     randomAReady_ = 0;
@@ -117,10 +118,19 @@ void CVovSession::SetEcrSerial(uint8_t* bytes, uint32_t length) {
         bytes[10] = 0;
         bytes[11] = 0;
     }
-    // Built aside and copied whole, so that a reader never sees it half made.
     char serial[kSerialLength + 1] = {};
     if (length) memcpy(serial, bytes, Min(length, kSerialLength));
+    StoreEcrSerial(serial);
+}
+
+void CVovSession::StoreEcrSerial(const char serial[kSerialLength + 1]) {
+    std::lock_guard<std::mutex> hold(serialLock_);
     memcpy(ecrSerial_, serial, sizeof ecrSerial_);
+}
+
+void CVovSession::CopyEcrSerial(char out[kSerialLength + 1]) const {
+    std::lock_guard<std::mutex> hold(serialLock_);
+    memcpy(out, ecrSerial_, sizeof ecrSerial_);
 }
 
 void CVovSession::SetCertificate(const uint8_t* bytes, uint32_t length) {

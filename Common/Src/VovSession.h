@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "ZepLinkNames.h"
 
@@ -71,8 +72,11 @@ public:
     void Reset();
 
     // The ECR's 12-character serial number, terminated; empty while unknown.
+    // For callers holding the interface lock, as every writer does.
     const char* EcrSerial() const { return ecrSerial_; }
     const char* GetEcrSerial() const { return ecrSerial_; }
+    // A whole copy for any thread (the trace prefix): 13 bytes, terminated.
+    void CopyEcrSerial(char out[kSerialLength + 1]) const;
     // Stores the first min(length, 12) bytes, e.g. the 12-byte prefix of an
     // answer. Two blanks at positions 10 and 11 become zero bytes, in the
     // caller's buffer too.
@@ -152,7 +156,12 @@ public:
 private:
     bool CheckPrimeAndGenerator();
 
+    void StoreEcrSerial(const char serial[kSerialLength + 1]);
+
     CVovInterface* owner_;
+    // Guards the serial number against the trace of other threads; taken
+    // last, and nothing is taken or traced under it.
+    mutable std::mutex serialLock_;
     uint8_t certKeyType_ = 0;
     uint8_t paired_ = 0;
     char ecrSerial_[kSerialLength + 1] = {};
