@@ -489,7 +489,8 @@ uint32_t CVovSession::DecryptMessage(const uint8_t* cipher, uint32_t length, uin
     return 0;
 }
 
-void CVovSession::ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]) {
-    if (vovssl::HmacSha256(kHmac_, sizeof kHmac_, data, length, nullptr, 0, out) != 0)
-        memset(out, 0, 32);
+uint32_t CVovSession::ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]) {
+    if (vovssl::HmacSha256(kHmac_, sizeof kHmac_, data, length, nullptr, 0, out) == 0) return 0;
+    memset(out, 0, 32);
+    return kSessionHashError;
 }

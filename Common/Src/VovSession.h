@@ -22,6 +22,7 @@ constexpr uint32_t kSessionCertificateDll = DLL_RETCODE_INVALID_CERTIFICATE_DLL;
 constexpr uint32_t kSessionCertificateEcr = DLL_RETCODE_INVALID_CERTIFICATE_ECR;
 constexpr uint32_t kSessionSignatureEcr = DLL_RETCODE_INVALID_SIGN_ECR;
 constexpr uint32_t kSessionBufferOverflow = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+constexpr uint32_t kSessionHashError = DLL_RETCODE_HASH_CALCULATE_ERROR;
 
 // Size of the link's message buffers: the default bound of the message
 // encryption and decryption output.
@@ -126,8 +127,9 @@ public:
     // 0xF02F, or 0xF03E when the ciphertext is longer than outMax.
     uint32_t DecryptMessage(const uint8_t* cipher, uint32_t length, uint8_t* out,
                             uint32_t* outLength, uint32_t outMax = kSessionMessageBufferSize);
-    // HMAC-SHA-256 with KHMAC over the bytes (all zero if it cannot be made).
-    void ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]);
+    // HMAC-SHA-256 with KHMAC over the bytes: 0, or 0xF029 (out all zero)
+    // when it cannot be made, and then nothing may be sent.
+    uint32_t ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]);
 
     // Helpers of the steps.
     // Raw EC signature (r then s, rawLength / 2 bytes each) to DER; returns
