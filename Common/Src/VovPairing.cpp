@@ -600,9 +600,13 @@ uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST* request, ST
     if (rc == 0) rc = SendKeyReqPackage(iface);
     if (rc == 0) rc = SendClosePackage(iface, rs);
     if (rc == 0) rc = SendValidatePackage(iface, rs);
-    if (rc == 0) {
+    {
+        // A failed pairing keeps what the ECR sent, but no key it led to.
         CVovAutoLock hold(&iface->lock);
-        s->SetPaired();
+        if (rc == 0)
+            s->SetPaired();
+        else
+            s->ForgetKeys();
     }
 
     VOV_TRACE(iface, GENERAL, "FP3_VOD_StartPairingInit Return Code : %d", (int)rc);

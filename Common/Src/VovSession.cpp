@@ -78,19 +78,49 @@ CVovSession::CVovSession(CVovInterface* owner) : owner_(owner) {
 
 CVovSession::~CVovSession() {
     Reset();
-    vovssl::SecureZero(messageIv_, sizeof messageIv_);
+}
+
+void CVovSession::SecretFields(SecretField (&out)[kSecretFieldCount]) {
+    const SecretField fields[kSecretFieldCount] = {
+        {encryptedFingerprint_, sizeof encryptedFingerprint_},
+        {randomA_, sizeof randomA_},
+        {exponentB_, sizeof exponentB_},
+        {ecrRandom_, sizeof ecrRandom_},
+        {cryptogramB_, sizeof cryptogramB_},
+        {keyCheckBlock_, sizeof keyCheckBlock_},
+        {sharedSecret_, sizeof sharedSecret_},
+        {messageIv_, sizeof messageIv_},
+        {kHmac_, sizeof kHmac_},
+        {kEnc_, sizeof kEnc_},
+        {masterSecret_, sizeof masterSecret_},
+        {ivPrf_, sizeof ivPrf_},
+        {keyCheckIv_, sizeof keyCheckIv_},
+    };
+    memcpy(out, fields, sizeof fields);
+}
+
+void CVovSession::ForgetKeys() {
+    paired_ = 0;
+    randomAReady_ = 0;
+    SecretField fields[kSecretFieldCount];
+    SecretFields(fields);
+    for (const SecretField& f : fields) vovssl::SecureZero(f.bytes, f.size);
+}
+
+bool CVovSession::KeysForgotten() const {
+    SecretField fields[kSecretFieldCount];
+    const_cast<CVovSession*>(this)->SecretFields(fields);
+    for (const SecretField& f : fields)
+        for (size_t i = 0; i < f.size; ++i)
+            if (f.bytes[i] != 0) return false;
+    return paired_ == 0;
 }
 
 void CVovSession::Reset() {
     // Unpaired first: encrypted requests of other threads stop at once.
-    paired_ = 0;
+    ForgetKeys();
     const char noSerial[kSerialLength + 1] = {};
     StoreEcrSerial(noSerial);
-    vovssl::SecureZero(encryptedFingerprint_, sizeof encryptedFingerprint_);
-    vovssl::SecureZero(randomA_, sizeof randomA_);
-    randomAReady_ = 0;
-    vovssl::SecureZero(exponentB_, sizeof exponentB_);
-    vovssl::SecureZero(ecrRandom_, sizeof ecrRandom_);
     memset(certificate_, 0, sizeof certificate_);
     certificateLength_ = 0;
     certificateVerified_ = 0;
@@ -102,14 +132,6 @@ void CVovSession::Reset() {
     cryptogramALength_ = 0;
     memset(signature_, 0, sizeof signature_);
     signatureLength_ = 0;
-    memset(cryptogramB_, 0, sizeof cryptogramB_);
-    memset(keyCheckBlock_, 0, sizeof keyCheckBlock_);
-    vovssl::SecureZero(sharedSecret_, sizeof sharedSecret_);
-    vovssl::SecureZero(kHmac_, sizeof kHmac_);
-    vovssl::SecureZero(kEnc_, sizeof kEnc_);
-    vovssl::SecureZero(masterSecret_, sizeof masterSecret_);
-    vovssl::SecureZero(ivPrf_, sizeof ivPrf_);
-    vovssl::SecureZero(keyCheckIv_, sizeof keyCheckIv_);
 }
 
 void CVovSession::SetEcrSerial(uint8_t* bytes, uint32_t length) {

@@ -71,6 +71,12 @@ public:
 
     // Clears the pairing state (the pairing-done byte first).
     void Reset();
+    // Unpairs and wipes the session keys, the key check block, the randoms
+    // and every value derived from them, when the interface is removed or
+    // its pairing failed. The caller holds the interface lock.
+    void ForgetKeys();
+    // True when none of those values holds a non-zero byte.
+    bool KeysForgotten() const;
 
     // The ECR's 12-character serial number, terminated; empty while unknown.
     // For callers holding the interface lock, as every writer does.
@@ -156,6 +162,13 @@ public:
     static bool CheckProtocolData(CVovInterface* intf, const VovProtocolData& data);
 
 private:
+    struct SecretField {
+        uint8_t* bytes;
+        size_t size;
+    };
+    static constexpr size_t kSecretFieldCount = 13;
+    // The one list of what ForgetKeys wipes.
+    void SecretFields(SecretField (&out)[kSecretFieldCount]);
     bool CheckPrimeAndGenerator();
 
     void StoreEcrSerial(const char serial[kSerialLength + 1]);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -263,6 +264,40 @@ TEST_F(PairingPackages, AFailedPairingUnpairsAnInterfaceThatWasPaired) {
     size_t before = ecr->RequestCount();
     EXPECT_EQ(SendToOkc(link->Interface(), 0xFF8B89, buf.data(), &len, &replyType, 3000), 0xF020);
     EXPECT_EQ(ecr->RequestCount(), before);
+}
+
+// A removed interface keeps its record for the rest of the process, and a
+// failed pairing leaves it unpaired: neither keeps the keys it had agreed.
+TEST_F(PairingPackages, RemovalAndAFailedPairingForgetTheKeys) {
+    struct Case {
+        const char* id;
+        std::function<void(SimEcr&, SimEcrLink&)> end;
+    };
+    const Case cases[] = {
+        {"BYHANDLE", [](SimEcr&, SimEcrLink& l) { EXPECT_EQ(FP3_RemoveInterfaceByHandle(l.Handle()), 0u); }},
+        {"BYID", [](SimEcr&, SimEcrLink&) { EXPECT_EQ(FP3_RemoveInterfaceByID("BYID"), 0u); }},
+        {"FAILEDCLOSE",
+         [](SimEcr& e, SimEcrLink& l) {
+             e.SetPairingFault(Package::Close, PairingFault::ErrorCode, 2083);
+             EXPECT_EQ(l.Pair(), 2083u);
+         }},
+    };
+    ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SimEcr e(EcrKey::Rsa);
+        SimEcrLink l(e, Line::Tcp, c.id);
+        ASSERT_EQ(l.Status(), 0u);
+        ASSERT_EQ(l.Pair(), 0u);
+        CVovSession* s = l.Interface()->session;
+        ASSERT_FALSE(s->KeysForgotten());
+        c.end(e, l);
+        EXPECT_TRUE(s->KeysForgotten());
+        EXPECT_EQ(s->IsPaired(), 0);
+        EXPECT_EQ(Bytes(s->GetRandomA(), s->GetRandomA() + 16), Bytes(16, 0));
+        EXPECT_EQ(Bytes(s->GetKeyCheckBlock(), s->GetKeyCheckBlock() + 64), Bytes(64, 0));
+        EXPECT_EQ(Bytes(s->GetEncryptedFingerprint(), s->GetEncryptedFingerprint() + 64), Bytes(64, 0));
+    }
 }
 
 TEST_F(PairingPackages, AnEcrThatCannotBeReachedGivesPortNotOpen) {
