@@ -241,9 +241,10 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
         if (!top.Append(kGroupBanking, df6e.data, static_cast<uint16_t>(df6e.len))) return overflow(top);
         uint8_t mac[32];
         uint32_t start = GetTickCountMs();
-        iface->session->ComputeHmac(df6e.data, df6e.len, mac);
+        const uint32_t hmac = iface->session->ComputeHmac(df6e.data, df6e.len, mac);
         VOV_TRACE(iface, GENERAL, "Total EncryptDataGroup Calculation Time %ldms",
                   static_cast<long>(GetTickCountMs() - start));
+        if (hmac != 0) return static_cast<int32_t>(hmac);   // a group without its HMAC is not sent
         if (!df6f.Append(kTagHmac, mac, sizeof mac)) return overflow(df6f);
     }
     if (df6f.len && !top.Append(kGroupVerify, df6f.data, static_cast<uint16_t>(df6f.len)))

@@ -277,7 +277,7 @@ void SetDatabaseHandle(CVovInterface* intf, uint32_t v) { intf->dbHandle = v; }
 
 void GetInterfaceEcrSerial(CVovInterface* intf, char out[13]) {
     out[0] = 0;
-    if (intf && intf->session) CopyStringBounded(out, intf->session->EcrSerial(), 13);
+    if (intf && intf->session) intf->session->CopyEcrSerial(out);
 }
 
 ST_INTERFACE_XML_DATA GetInterfaceSettingsSnapshot(CVovInterface* intf) {
@@ -300,7 +300,9 @@ uint32_t RegistryRemoveInterface(uint32_t handle, CVovInterface* expected) {
     r->EnsureConfigurationLoaded();
     uint32_t slot = HandleToSlot(handle);
     if (expected && !ExpectedRecord(r, handle, expected)) return DLL_RETCODE_INTERFACE_HANDLE_ERROR;
+    CVovInterface* removed = nullptr;
     if (slot < r->capacity && r->slots[slot]) {
+        removed = r->slots[slot];
         r->slots[slot]->connection->Close();
         --r->count;
         // The record stays allocated: callers that found it keep valid memory.
@@ -310,7 +312,15 @@ uint32_t RegistryRemoveInterface(uint32_t handle, CVovInterface* expected) {
         }
         r->slots[slot] = nullptr;
     }
-    return r->SaveConfiguration();
+    const uint32_t saved = r->SaveConfiguration();
+    hold.Unlock();
+    if (removed) {
+        // The record stays reachable, its keys do not. Its own lock comes
+        // before the registry's, so it is taken once that one is left.
+        CVovAutoLock exchange(&removed->lock);
+        removed->session->ForgetKeys();
+    }
+    return saved;
 }
 
 bool RegistryGetInterfaceXmlData(uint32_t handle, ST_INTERFACE_XML_DATA* out,

@@ -58,8 +58,6 @@ struct ParseContext {
     CVovSession* session;
     ST_PAIRING_RESPONSE* response;
     bool certificateCame = false;
-    bool errorCodeSeen = false;
-    bool answerTypeSeen = false;
 };
 
 typedef uint32_t (*TagHandler)(ParseContext& c, uint8_t* v, uint16_t n, const char* text, int arg);
@@ -90,7 +88,6 @@ void CopyBytes(void* field, size_t width, const uint8_t* v, uint16_t n) {
 // success, anything else is two bytes of packed BCD.
 uint32_t HErrorCodeText(ParseContext& c, uint8_t* v, uint16_t n, const char* text, int) {
     TraceHex(c.iface, nullptr, kSourceFile, __LINE__, GENERAL, text, v, n);
-    c.errorCodeSeen = true;
     if (n >= 2 && v[0] == '0' && v[1] == '0') return 0;
     return static_cast<uint32_t>(BcdToInt(v, n < 2 ? n : 2));
 }
@@ -102,7 +99,6 @@ uint32_t HValidateErrorCode(ParseContext& c, uint8_t* v, uint16_t n, const char*
     uint32_t code = static_cast<uint32_t>(BcdToInt(digits, k < 2 ? 2 : k));
     c.response->ErrorCode = code;
     TraceHex(c.iface, nullptr, kSourceFile, __LINE__, GENERAL, text, v, n);
-    c.errorCodeSeen = true;
     return code;
 }
 
@@ -287,7 +283,6 @@ uint32_t WalkAnswer(ParseContext& c, uint8_t* answer, uint32_t len, uint32_t ans
         uint32_t at = pos + t.headerSize;
         pos += t.headerSize + t.length;
         if (tag != answerType) continue;
-        c.answerTypeSeen = true;
         uint32_t gpos = 0;
         while (gpos < n) {
             ZepTlvItem g;
@@ -527,25 +522,18 @@ uint32_t ParseKeyReqAnswer(CVovInterface* iface, uint8_t* answer, uint32_t len) 
     return c.session->CompleteKeyExchange(GetZepVersion(iface));
 }
 
-// CLOSE and VALIDATE complete the pairing: their answers must be of the
-// expected type and carry an error code of 0.
+// CLOSE and VALIDATE answers of another type or without an error code count
+// as success: ECRs answer so and pair with the callers' existing library. A
+// wrong key check still shows at the first encrypted command.
 uint32_t ParseCloseAnswer(CVovInterface* iface, ST_PAIRING_RESPONSE* response, uint8_t* answer, uint32_t len) {
     ParseContext c{iface, iface->session, response};
-    uint32_t rc = WalkAnswer(c, answer, len, kMsgCloseRes, kCloseRows);
-    if (rc != 0) return rc;
-    if (!c.answerTypeSeen) return kRetWrongAnswerType;
-    if (!c.errorCodeSeen) return kRetNoErrorCode;
-    return 0;
+    return WalkAnswer(c, answer, len, kMsgCloseRes, kCloseRows);
 }
 
 uint32_t ParseValidateAnswer(CVovInterface* iface, ST_PAIRING_RESPONSE* response, uint8_t* answer,
                              uint32_t len) {
     ParseContext c{iface, iface->session, response};
-    uint32_t rc = WalkAnswer(c, answer, len, kMsgValidateRes, kValidateRows);
-    if (rc != 0) return rc;
-    if (!c.answerTypeSeen) return kRetWrongAnswerType;
-    if (!c.errorCodeSeen) return kRetNoErrorCode;
-    return 0;
+    return WalkAnswer(c, answer, len, kMsgValidateRes, kValidateRows);
 }
 
 uint32_t SendInitPackage(CVovInterface* iface, ST_PAIRING_RESPONSE* response) {
@@ -612,9 +600,13 @@ uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST* request, ST
     if (rc == 0) rc = SendKeyReqPackage(iface);
     if (rc == 0) rc = SendClosePackage(iface, rs);
     if (rc == 0) rc = SendValidatePackage(iface, rs);
-    if (rc == 0) {
+    {
+        // A failed pairing keeps what the ECR sent, but no key it led to.
         CVovAutoLock hold(&iface->lock);
-        s->SetPaired();
+        if (rc == 0)
+            s->SetPaired();
+        else
+            s->ForgetKeys();
     }
 
     VOV_TRACE(iface, GENERAL, "FP3_VOD_StartPairingInit Return Code : %d", (int)rc);

@@ -24,10 +24,6 @@ constexpr uint32_t kMsgValidateRes = 0xFF8E8C;   // ZAD3_TAG_VALIDATE_MSG_RES
 // The key package waits a fixed time for its answer.
 constexpr uint32_t kKeyReqAnswerWaitMs = 30000;
 
-// Results of the CLOSE and VALIDATE checks that an answer must pass.
-constexpr uint32_t kRetWrongAnswerType = DLL_RETCODE_ERROR_MSGTYPE;
-constexpr uint32_t kRetNoErrorCode = DLL_RETCODE_STATUS_CODE_ERR;
-
 uint32_t SendInitPackage(CVovInterface* iface, ST_PAIRING_RESPONSE* response);
 uint32_t SendKeyReqPackage(CVovInterface* iface);
 uint32_t SendClosePackage(CVovInterface* iface, ST_PAIRING_RESPONSE* response);

@@ -12,6 +12,7 @@
 #include <mbedtls/entropy.h>
 #include <mbedtls/md.h>
 #include <mbedtls/pk.h>
+#include <mbedtls/platform_util.h>
 #include <mbedtls/sha256.h>
 #include <mbedtls/x509_crt.h>
 
@@ -91,8 +92,7 @@ int Aes256Cbc(int mode, const uint8_t key[32], const uint8_t iv[16], const uint8
 }  // namespace
 
 void SecureZero(void* p, size_t n) {
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    while (n--) *v++ = 0;
+    mbedtls_platform_zeroize(p, n);
 }
 
 void Sha256(const uint8_t* data, size_t length, uint8_t out[32]) {

@@ -23,7 +23,8 @@ constexpr uint32_t kBadCertNotTrusted = 0x08;
 constexpr uint32_t kBadCrlNotTrusted = 0x10;
 constexpr uint32_t kBadCrlExpired = 0x20;
 
-// Overwrites memory in a way the compiler cannot drop.
+// Overwrites memory in a way the compiler cannot drop (the dependency's
+// zeroize).
 void SecureZero(void* p, size_t n);
 
 // SHA-256 of data, and of a followed by b (no joined copy needed).

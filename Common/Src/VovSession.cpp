@@ -78,38 +78,60 @@ CVovSession::CVovSession(CVovInterface* owner) : owner_(owner) {
 
 CVovSession::~CVovSession() {
     Reset();
-    vovssl::SecureZero(messageIv_, sizeof messageIv_);
+}
+
+void CVovSession::SecretFields(SecretField (&out)[kSecretFieldCount]) {
+    const SecretField fields[kSecretFieldCount] = {
+        {encryptedFingerprint_, sizeof encryptedFingerprint_},
+        {randomA_, sizeof randomA_},
+        {exponentB_, sizeof exponentB_},
+        {ecrRandom_, sizeof ecrRandom_},
+        {cryptogramB_, sizeof cryptogramB_},
+        {keyCheckBlock_, sizeof keyCheckBlock_},
+        {sharedSecret_, sizeof sharedSecret_},
+        {messageIv_, sizeof messageIv_},
+        {kHmac_, sizeof kHmac_},
+        {kEnc_, sizeof kEnc_},
+        {masterSecret_, sizeof masterSecret_},
+        {ivPrf_, sizeof ivPrf_},
+        {keyCheckIv_, sizeof keyCheckIv_},
+    };
+    memcpy(out, fields, sizeof fields);
+}
+
+void CVovSession::ForgetKeys() {
+    paired_ = 0;
+    randomAReady_ = 0;
+    SecretField fields[kSecretFieldCount];
+    SecretFields(fields);
+    for (const SecretField& f : fields) vovssl::SecureZero(f.bytes, f.size);
+}
+
+bool CVovSession::KeysForgotten() const {
+    SecretField fields[kSecretFieldCount];
+    const_cast<CVovSession*>(this)->SecretFields(fields);
+    for (const SecretField& f : fields)
+        for (size_t i = 0; i < f.size; ++i)
+            if (f.bytes[i] != 0) return false;
+    return paired_ == 0;
 }
 
 void CVovSession::Reset() {
     // Unpaired first: encrypted requests of other threads stop at once.
-    paired_ = 0;
-    memset(ecrSerial_, 0, sizeof ecrSerial_);
-    vovssl::SecureZero(encryptedFingerprint_, sizeof encryptedFingerprint_);
-    vovssl::SecureZero(randomA_, sizeof randomA_);
-    randomAReady_ = 0;
-    vovssl::SecureZero(exponentB_, sizeof exponentB_);
-    vovssl::SecureZero(ecrRandom_, sizeof ecrRandom_);
+    ForgetKeys();
+    const char noSerial[kSerialLength + 1] = {};
+    StoreEcrSerial(noSerial);
     memset(certificate_, 0, sizeof certificate_);
     certificateLength_ = 0;
     certificateVerified_ = 0;
     memset(prime_, 0, sizeof prime_);
     primeLength_ = 0;
     memset(generator_, 0, sizeof generator_);
-    generatorLength_ = 0;
     capabilityWord_ = 0;
     memset(cryptogramA_, 0, sizeof cryptogramA_);
     cryptogramALength_ = 0;
     memset(signature_, 0, sizeof signature_);
     signatureLength_ = 0;
-    memset(cryptogramB_, 0, sizeof cryptogramB_);
-    memset(keyCheckBlock_, 0, sizeof keyCheckBlock_);
-    vovssl::SecureZero(sharedSecret_, sizeof sharedSecret_);
-    vovssl::SecureZero(kHmac_, sizeof kHmac_);
-    vovssl::SecureZero(kEnc_, sizeof kEnc_);
-    vovssl::SecureZero(masterSecret_, sizeof masterSecret_);
-    vovssl::SecureZero(ivPrf_, sizeof ivPrf_);
-    vovssl::SecureZero(keyCheckIv_, sizeof keyCheckIv_);
 }
 
 void CVovSession::SetEcrSerial(uint8_t* bytes, uint32_t length) {
@@ -118,10 +140,19 @@ void CVovSession::SetEcrSerial(uint8_t* bytes, uint32_t length) {
         bytes[10] = 0;
         bytes[11] = 0;
     }
-    // Built aside and copied whole, so that a reader never sees it half made.
     char serial[kSerialLength + 1] = {};
     if (length) memcpy(serial, bytes, Min(length, kSerialLength));
+    StoreEcrSerial(serial);
+}
+
+void CVovSession::StoreEcrSerial(const char serial[kSerialLength + 1]) {
+    std::lock_guard<std::mutex> hold(serialLock_);
     memcpy(ecrSerial_, serial, sizeof ecrSerial_);
+}
+
+void CVovSession::CopyEcrSerial(char out[kSerialLength + 1]) const {
+    std::lock_guard<std::mutex> hold(serialLock_);
+    memcpy(out, ecrSerial_, sizeof ecrSerial_);
 }
 
 void CVovSession::SetCertificate(const uint8_t* bytes, uint32_t length) {
@@ -129,16 +160,14 @@ void CVovSession::SetCertificate(const uint8_t* bytes, uint32_t length) {
     certificateVerified_ = 0;
 }
 
-// A prime or generator longer than its field is kept cut, but its length
-// stays 0 so that the key agreement refuses it instead of using another number.
+// The ECR may send more than the key agreement uses: of the prime its first
+// 256 bytes count, of the generator its first byte.
 void CVovSession::SetPrime(const uint8_t* bytes, uint32_t length) {
     primeLength_ = CopyIntoField(prime_, bytes, length);
-    if (length > kNumberLength) primeLength_ = 0;
 }
 
 void CVovSession::SetGenerator(const uint8_t* bytes, uint32_t length) {
-    generatorLength_ = CopyIntoField(generator_, bytes, length);
-    if (length > kNumberLength) generatorLength_ = 0;
+    CopyIntoField(generator_, bytes, length);
 }
 
 void CVovSession::SetEcrRandom(const uint8_t* bytes, uint32_t length) {
@@ -267,11 +296,11 @@ bool CVovSession::CheckProtocolData(CVovInterface* intf, const VovProtocolData& 
 }
 
 bool CVovSession::CheckPrimeAndGenerator() {
-    // A 2048-bit odd modulus, and a generator inside the group.
+    // A 2048-bit odd modulus, and a generator byte inside the group (a byte
+    // of 0 or 1 would make cryptogram B, and so the shared secret, fixed).
     const bool primeOk = primeLength_ == kNumberLength && (prime_[0] & 0x80) &&
                          (prime_[kNumberLength - 1] & 1);
-    return primeOk &&
-           vovssl::InOpenGroupRange(generator_, generatorLength_, prime_, kNumberLength);
+    return primeOk && vovssl::InOpenGroupRange(generator_, 1, prime_, kNumberLength);
 }
 
 int VerifyEcrSignature(const uint8_t* data, uint32_t dataLength, const uint8_t* signature,
@@ -340,8 +369,8 @@ uint32_t CVovSession::CreateCryptogramB() {
     if (!randomAReady_) return kSessionKeyError;
     uint32_t r = GenerateRandom(exponentB_, kNumberLength);
     if (r != 0) return r;
-    return ModExp(generator_, generatorLength_, exponentB_, kNumberLength, prime_, kNumberLength,
-                  cryptogramB_, kNumberLength);
+    return ModExp(generator_, 1, exponentB_, kNumberLength, prime_, kNumberLength, cryptogramB_,
+                  kNumberLength);
 }
 
 uint32_t CVovSession::CompleteKeyExchange(uint32_t zepVersion) {
@@ -375,14 +404,15 @@ uint32_t CVovSession::CompleteKeyExchange(uint32_t zepVersion) {
     if (sig != 0) return kSessionSignatureEcr;
     VOV_TRACE(owner_, SECURITY, "2. CERTIFICATE VERIFIED....");
 
-    // Shared secret = A^B mod p, with A inside the group.
+    // Shared secret = A^B mod p, A being the first 256 bytes of its field
+    // (the ECR signs all it sent, up to 272 bytes), and inside the group.
     if (!CheckPrimeAndGenerator() ||
-        !vovssl::InOpenGroupRange(cryptogramA_, aLength, prime_, kNumberLength)) {
+        !vovssl::InOpenGroupRange(cryptogramA_, kNumberLength, prime_, kNumberLength)) {
         VOV_TRACE(owner_, GENERAL, "PRIME NUMBER OKUNAMADI....");
         return kSessionPrimeError;
     }
-    uint32_t r = ModExp(cryptogramA_, aLength, exponentB_, kNumberLength, prime_, kNumberLength,
-                        sharedSecret_, kNumberLength);
+    uint32_t r = ModExp(cryptogramA_, kNumberLength, exponentB_, kNumberLength, prime_,
+                        kNumberLength, sharedSecret_, kNumberLength);
     if (r != 0) return r;
 
     uint8_t seed[2 * kRandomLength];
@@ -481,7 +511,8 @@ uint32_t CVovSession::DecryptMessage(const uint8_t* cipher, uint32_t length, uin
     return 0;
 }
 
-void CVovSession::ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]) {
-    if (vovssl::HmacSha256(kHmac_, sizeof kHmac_, data, length, nullptr, 0, out) != 0)
-        memset(out, 0, 32);
+uint32_t CVovSession::ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]) {
+    if (vovssl::HmacSha256(kHmac_, sizeof kHmac_, data, length, nullptr, 0, out) == 0) return 0;
+    memset(out, 0, 32);
+    return kSessionHashError;
 }

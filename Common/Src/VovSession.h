@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "ZepLinkNames.h"
 
@@ -21,6 +22,7 @@ constexpr uint32_t kSessionCertificateDll = DLL_RETCODE_INVALID_CERTIFICATE_DLL;
 constexpr uint32_t kSessionCertificateEcr = DLL_RETCODE_INVALID_CERTIFICATE_ECR;
 constexpr uint32_t kSessionSignatureEcr = DLL_RETCODE_INVALID_SIGN_ECR;
 constexpr uint32_t kSessionBufferOverflow = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+constexpr uint32_t kSessionHashError = DLL_RETCODE_HASH_CALCULATE_ERROR;
 
 // Size of the link's message buffers: the default bound of the message
 // encryption and decryption output.
@@ -69,10 +71,19 @@ public:
 
     // Clears the pairing state (the pairing-done byte first).
     void Reset();
+    // Unpairs and wipes the session keys, the key check block, the randoms
+    // and every value derived from them, when the interface is removed or
+    // its pairing failed. The caller holds the interface lock.
+    void ForgetKeys();
+    // True when none of those values holds a non-zero byte.
+    bool KeysForgotten() const;
 
     // The ECR's 12-character serial number, terminated; empty while unknown.
+    // For callers holding the interface lock, as every writer does.
     const char* EcrSerial() const { return ecrSerial_; }
     const char* GetEcrSerial() const { return ecrSerial_; }
+    // A whole copy for any thread (the trace prefix): 13 bytes, terminated.
+    void CopyEcrSerial(char out[kSerialLength + 1]) const;
     // Stores the first min(length, 12) bytes, e.g. the 12-byte prefix of an
     // answer. Two blanks at positions 10 and 11 become zero bytes, in the
     // caller's buffer too.
@@ -122,8 +133,9 @@ public:
     // 0xF02F, or 0xF03E when the ciphertext is longer than outMax.
     uint32_t DecryptMessage(const uint8_t* cipher, uint32_t length, uint8_t* out,
                             uint32_t* outLength, uint32_t outMax = kSessionMessageBufferSize);
-    // HMAC-SHA-256 with KHMAC over the bytes (all zero if it cannot be made).
-    void ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]);
+    // HMAC-SHA-256 with KHMAC over the bytes: 0, or 0xF029 (out all zero)
+    // when it cannot be made, and then nothing may be sent.
+    uint32_t ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]);
 
     // Helpers of the steps.
     // Raw EC signature (r then s, rawLength / 2 bytes each) to DER; returns
@@ -150,9 +162,21 @@ public:
     static bool CheckProtocolData(CVovInterface* intf, const VovProtocolData& data);
 
 private:
+    struct SecretField {
+        uint8_t* bytes;
+        size_t size;
+    };
+    static constexpr size_t kSecretFieldCount = 13;
+    // The one list of what ForgetKeys wipes.
+    void SecretFields(SecretField (&out)[kSecretFieldCount]);
     bool CheckPrimeAndGenerator();
 
+    void StoreEcrSerial(const char serial[kSerialLength + 1]);
+
     CVovInterface* owner_;
+    // Guards the serial number against the trace of other threads; taken
+    // last, and nothing is taken or traced under it.
+    mutable std::mutex serialLock_;
     uint8_t certKeyType_ = 0;
     uint8_t paired_ = 0;
     char ecrSerial_[kSerialLength + 1] = {};
@@ -165,9 +189,8 @@ private:
     int32_t certificateLength_ = 0;
     uint8_t certificateVerified_ = 0;   // the chain check passed for these bytes
     uint8_t prime_[kNumberLength] = {};
-    uint32_t primeLength_ = 0;       // as received; 0 when longer than the field
-    uint8_t generator_[kNumberLength] = {};
-    uint32_t generatorLength_ = 0;   // likewise
+    uint32_t primeLength_ = 0;       // bytes copied into the field
+    uint8_t generator_[kNumberLength] = {};   // only its first byte is used
     uint32_t capabilityWord_ = 0;
     uint8_t cryptogramA_[kCryptogramAMax] = {};
     int32_t cryptogramALength_ = 0;

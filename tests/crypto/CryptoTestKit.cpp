@@ -204,8 +204,10 @@ uint32_t RunKeyExchange(CVovSession* s, const ExchangeOptions& o, Expected* exp)
     static const uint8_t g[] = {0x02};
     exp->ecrRandom = RandomBytes(16);
     s->SetEcrRandom(exp->ecrRandom.data(), 16);
-    s->SetPrime(p.data(), 256);
-    s->SetGenerator(g, 1);
+    const Bytes primeField = o.primeField.empty() ? p : o.primeField;
+    const Bytes generatorField = o.generatorField.empty() ? Bytes(g, g + 1) : o.generatorField;
+    s->SetPrime(primeField.data(), static_cast<uint32_t>(primeField.size()));
+    s->SetGenerator(generatorField.data(), static_cast<uint32_t>(generatorField.size()));
     uint32_t rc = o.sendCertificate && o.checkChain ? s->VerifyCertificateChain() : 0;
     if (rc != 0) return rc;
     rc = s->CreateCryptogramB();

@@ -58,6 +58,9 @@ struct ExchangeOptions {
     std::string certificateFile;     // default: ecr_rsa.pem / ecr_ec.pem
     bool sendCertificate = true;
     bool checkChain = true;          // run the chain check on it
+    // The prime and generator fields as the INIT answer carries them (empty:
+    // the prime, and the one byte 02); the ECR computes with 2 and the prime.
+    Bytes primeField, generatorField;
     // The cryptogram A the ECR sends, from the honest one (signed as sent).
     std::function<Bytes(const Bytes& honest, const Bytes& prime)> cryptogramA;
     // Changes the signature after signing.

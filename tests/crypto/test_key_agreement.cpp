@@ -37,19 +37,22 @@ TEST_F(KeyAgreement, PrimeAndGeneratorRefusals) {
     lowTop[0] = 0x7F;
     Bytes longer = p;
     longer.resize(300, 0x01);
+    Bytes paddedTwo(256, 0);
+    paddedTwo[0] = 0x02;
     const GroupCase cases[] = {
         {"valid", p, true, {0x02}, 0},
-        {"generator read at its stored length", p, true, {0x00, 0x02}, 0},
-        {"generator p-2", p, true, Minus(p, 2), 0},
+        // Only the first byte of the generator field is the generator.
+        {"generator 02 and 255 zero bytes", p, true, paddedTwo, 0},
+        {"generator 00 02", p, true, {0x00, 0x02}, 0xF02D},
+        {"generator 01 FF", p, true, {0x01, 0xFF}, 0xF02D},
         {"generator 0", p, true, {0x00}, 0xF02D},
         {"generator 1", p, true, {0x01}, 0xF02D},
-        {"generator 00 01", p, true, {0x00, 0x01}, 0xF02D},
         {"generator missing", p, true, {}, 0xF02D},
-        {"generator p-1", p, true, Minus(p, 1), 0xF02D},
-        {"generator p", p, true, p, 0xF02D},
-        {"generator longer than its field", p, true, longer, 0xF02D},
+        {"generator field longer than 256 bytes", p, true, longer, 0},
         {"prime of 255 bytes", Bytes(p.begin() + 1, p.end()), true, {0x02}, 0xF02D},
-        {"prime longer than its field", longer, true, {0x02}, 0xF02D},
+        // The first 256 bytes of the prime field are the prime.
+        {"prime and one more byte", cryptokit::Join(p, {0x5A}), true, {0x02}, 0},
+        {"prime field of 300 bytes", longer, true, {0x02}, 0},
         {"prime even", even, true, {0x02}, 0xF02D},
         {"prime without its top bit", lowTop, true, {0x02}, 0xF02D},
         {"prime all zero", Bytes(256, 0), true, {0x02}, 0xF02D},
@@ -101,15 +104,22 @@ TEST_F(KeyAgreement, CryptogramARefusals) {
     };
     const Case cases[] = {
         {"honest", nullptr, 0},
-        {"272 bytes with leading zeros", [](const Bytes& a, const Bytes&) {
-             return cryptokit::Join(Bytes(16, 0), a);
-         }, 0},
         {"zero", [](const Bytes&, const Bytes&) { return Bytes(256, 0); }, 0xF02D},
         {"one", [](const Bytes&, const Bytes&) { Bytes v(256, 0); v[255] = 1; return v; }, 0xF02D},
         {"p-1", [](const Bytes&, const Bytes& p) { return Minus(p, 1); }, 0xF02D},
         {"p", [](const Bytes&, const Bytes& p) { return p; }, 0xF02D},
         {"above p", [](const Bytes&, const Bytes&) { return Bytes(256, 0xFF); }, 0xF02D},
-        {"272 bytes above p", [](const Bytes&, const Bytes&) { return Bytes(272, 0x01); }, 0xF02D},
+        {"272 bytes whose first 256 are above p",
+         [](const Bytes&, const Bytes&) { return cryptokit::Join(Bytes(256, 0xFF), Bytes(16, 1)); },
+         0xF02D},
+        {"272 bytes whose first 256 are 1",
+         [](const Bytes&, const Bytes&) {
+             Bytes v(272, 0x77);
+             std::fill(v.begin(), v.begin() + 256, 0);
+             v[255] = 1;
+             return v;
+         },
+         0xF02D},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +128,39 @@ TEST_F(KeyAgreement, CryptogramARefusals) {
         Expected e;
         EXPECT_EQ(c.result, cryptokit::RunKeyExchange(session, o, &e));
         EXPECT_EQ(0, session->IsPaired());
+    }
+}
+
+// The fields an ECR may send longer than the numbers they hold: the library
+// derives the keys the ECR derives.
+TEST_F(KeyAgreement, LongerFieldsGiveTheEcrsKeys) {
+    const Bytes p = cryptokit::Modp2048();
+    Bytes paddedTwo(256, 0);
+    paddedTwo[0] = 0x02;
+    struct Case {
+        const char* name;
+        Bytes primeField, generatorField;
+        bool longCryptogramA;
+    };
+    const Case cases[] = {
+        {"generator 02 and 255 zero bytes", {}, paddedTwo, false},
+        {"prime and one more byte", cryptokit::Join(p, {0x5A}), {}, false},
+        {"cryptogram A of 272 bytes", {}, {}, true},
+        {"all three", cryptokit::Join(p, {0x5A}), paddedTwo, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeOptions o;
+        o.primeField = c.primeField;
+        o.generatorField = c.generatorField;
+        if (c.longCryptogramA)
+            o.cryptogramA = [](const Bytes& a, const Bytes&) { return cryptokit::Join(a, Bytes(16, 0xC3)); };
+        Expected e;
+        ASSERT_EQ(0u, cryptokit::RunKeyExchange(session, o, &e));
+        const Bytes data = cryptokit::FromString("banking group");
+        uint8_t mac[32];
+        session->ComputeHmac(data.data(), static_cast<uint32_t>(data.size()), mac);
+        EXPECT_EQ(cryptokit::Hmac(e.khmac, data), Bytes(mac, mac + 32));
     }
 }
 

@@ -121,6 +121,37 @@ TEST_F(SessionKeys, ResetClearsThePairingState) {
     EXPECT_EQ(0u, session->CreateCryptogramB());
 }
 
+// What a removed interface or a failed pairing leaves: every cipher and HMAC
+// of the session runs on zero keys and IVs, and what the ECR sent stays.
+TEST_F(SessionKeys, ForgottenKeysLeaveNothingToComputeWith) {
+    Expected e;
+    ASSERT_EQ(0u, cryptokit::RunKeyExchange(session, ExchangeOptions(), &e));
+    session->SetPaired();
+    const Bytes serial = cryptokit::FromString("ABCDEF123456");
+    Bytes serialBuffer = serial;
+    session->SetEcrSerial(serialBuffer.data(), 12);
+    ASSERT_FALSE(session->KeysForgotten());
+
+    session->ForgetKeys();
+    EXPECT_TRUE(session->KeysForgotten());
+    EXPECT_EQ(0, session->IsPaired());
+    const Bytes zeroKey(32, 0), zeroIv(16, 0);
+    const Bytes data = cryptokit::FromString("banking group content");
+    uint8_t mac[32];
+    EXPECT_EQ(0u, session->ComputeHmac(data.data(), static_cast<uint32_t>(data.size()), mac));
+    EXPECT_EQ(cryptokit::Hmac(zeroKey, data), Block(mac, 32));
+    uint8_t out[64];
+    uint32_t outLength = 0;
+    ASSERT_EQ(0u, session->EncryptMessage(data.data(), static_cast<uint32_t>(data.size()), out, &outLength));
+    EXPECT_EQ(cryptokit::AesCbcEncrypt(zeroKey, zeroIv, cryptokit::Join(Bytes(11, 11), data)), Block(out, outLength));
+    const Bytes fingerprint = cryptokit::RandomBytes(32);
+    ASSERT_EQ(0u, session->EncryptFingerprint(fingerprint.data()));
+    EXPECT_EQ(cryptokit::AesCbcEncrypt(zeroKey, zeroIv, fingerprint), Block(session->GetEncryptedFingerprint(), 32));
+    EXPECT_STREQ("ABCDEF123456", session->EcrSerial());
+    // No key agreement before a new random A is drawn.
+    EXPECT_EQ(0xF017u, session->CreateCryptogramB());
+}
+
 TEST(EcrSerial, StoredFromAnswerPrefixes) {
     CVovSession s(nullptr);
     struct Case {

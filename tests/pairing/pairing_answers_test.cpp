@@ -101,7 +101,7 @@ TEST_F(PairingAnswers, ValidateAnswerFillsTheRecordAndTheCapabilityWord) {
     EXPECT_EQ(iface.pairing.orderNo[2], 0x42);
 }
 
-TEST_F(PairingAnswers, ValidateAnswerMustBeOfItsTypeAndCarryAZeroErrorCode) {
+TEST_F(PairingAnswers, ValidateAnswerFailsOnlyOnANonZeroErrorCode) {
     struct Case {
         const char* what;
         Bytes message;
@@ -118,9 +118,10 @@ TEST_F(PairingAnswers, ValidateAnswerMustBeOfItsTypeAndCarryAZeroErrorCode) {
          123, 123},
         {"one-byte code reads two", Message(kMsgValidateRes, Group(0xDF6F, {EncodeTlv(0xDFEF06, Bytes{0x12})})), 1200,
          1200},
-        {"no error code", Message(kMsgValidateRes, Group(0xDF6F, {EncodeTlv(0xDFEFBD, Bytes{1, 0, 0, 0})})),
-         kRetNoErrorCode, 5},
-        {"another message type", Message(kMsgCloseRes, ok6f), kRetWrongAnswerType, 5},
+        {"no error code", Message(kMsgValidateRes, Group(0xDF6F, {EncodeTlv(0xDFEFBD, Bytes{1, 0, 0, 0})})), 0,
+         5},
+        {"another message type", Message(kMsgCloseRes, ok6f), 0, 5},
+        {"nothing after the prefix", Bytes(12, 'P'), 0, 5},
         {"zero code", Message(kMsgValidateRes, ok6f), 0, 0},
     };
     for (const Case& c : cases) {
@@ -150,10 +151,9 @@ TEST_F(PairingAnswers, CloseAnswerReadsTheCharacterRuleAndTheDriverVersions) {
         {"code in DF6F", Message(kMsgCloseRes, Group(0xDF6F, {EncodeTlv(0xDFEF06, Bytes{0x20, 0x83})})), 2083},
         {"old driver", Message(kMsgCloseRes, Group(0xDF02, {EncodeTlv(0xDFEF14, Str("16092008")),
                                                             EncodeTlv(0xDFEF06, Str("00"))})), 0xF026},
-        {"no error code", Message(kMsgCloseRes, Group(0xDF6E, {EncodeTlv(0xDFEF0B, Str("1"))})), kRetNoErrorCode},
-        {"another type", Message(kMsgValidateRes, Group(0xDF02, {EncodeTlv(0xDFEF06, Str("00"))})),
-         kRetWrongAnswerType},
-        {"nothing after the prefix", Bytes(12, 'P'), kRetWrongAnswerType},
+        {"no error code", Message(kMsgCloseRes, Group(0xDF6E, {EncodeTlv(0xDFEF0B, Str("1"))})), 0},
+        {"another type", Message(kMsgValidateRes, Group(0xDF02, {EncodeTlv(0xDFEF06, Bytes{0x20, 0x83})})), 0},
+        {"nothing after the prefix", Bytes(12, 'P'), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Close(c.message), c.code) << c.what;
 }

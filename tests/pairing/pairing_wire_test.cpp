@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -63,6 +64,38 @@ protected:
         ASSERT_EQ(link->Status(), 0u);
     }
 
+    // A ticket command through the message layer, encrypted both ways: the
+    // ECR echoes the banking group it decrypted and checked.
+    void ExpectEncryptedEcho() {
+        const Bytes handle = {1, 2, 3, 4, 5, 6, 7, 8};
+        const Bytes command = EncodeTlv(0xDFEDD0, Bytes{0x00, 0x03});
+        Bytes flat = EncodeTlv(0xDFEDE1, handle);
+        Append(flat, EncodeTlv(0xDF72, command));
+        std::vector<uint8_t> buf(kMessageBufferSize, 0);
+        memcpy(buf.data(), flat.data(), flat.size());
+        int32_t len = static_cast<int32_t>(flat.size());
+        uint32_t replyType = 0;
+        const uint32_t counterSent = static_cast<uint32_t>(link->Interface()->processOrderCounter);
+        ASSERT_EQ(SendToOkc(link->Interface(), 0xFF8B89, buf.data(), &len, &replyType, 5000), 0);
+        EXPECT_EQ(replyType, 0xFF8F89u);
+
+        simecr::SimRequest seen = ecr->LastRequest();
+        EXPECT_TRUE(seen.encrypted);
+        EXPECT_EQ(seen.type, 0xFF8B89u);
+        EXPECT_EQ(seen.counter, counterSent);
+        EXPECT_EQ(seen.banking, flat);
+        EXPECT_TRUE(seen.hmacOk);
+        EXPECT_EQ(seen.prefix, Str(SimEcr::kSerial));
+
+        std::vector<TlvItem> answer = Decode(buf.data(), static_cast<size_t>(len));
+        const TlvItem* echoed = FindTlv(answer, 0xDF6E);
+        ASSERT_NE(echoed, nullptr);
+        EXPECT_EQ(echoed->value, flat);
+        std::vector<TlvItem> df02 = Inner(answer, 0xDF02);
+        ASSERT_NE(FindTlv(df02, 0xDF8208), nullptr);
+        EXPECT_EQ(simecr::BcdValue(FindTlv(df02, 0xDF8208)->value), counterSent);
+    }
+
     zeptest::TempDir dir;
     std::unique_ptr<SimEcr> ecr;
     std::unique_ptr<SimEcrLink> link;
@@ -101,34 +134,7 @@ TEST_P(PairingComplete, PairsThenExchangesEncryptedMessages) {
     EXPECT_STREQ(rs.szHashLastDate, "20261231");
     EXPECT_STREQ(rs.szHashExpireDate, "20270630");
 
-    // A ticket command through the message layer, encrypted both ways.
-    const Bytes handle = {1, 2, 3, 4, 5, 6, 7, 8};
-    const Bytes command = EncodeTlv(0xDFEDD0, Bytes{0x00, 0x03});
-    Bytes flat = EncodeTlv(0xDFEDE1, handle);
-    Append(flat, EncodeTlv(0xDF72, command));
-    std::vector<uint8_t> buf(kMessageBufferSize, 0);
-    memcpy(buf.data(), flat.data(), flat.size());
-    int32_t len = static_cast<int32_t>(flat.size());
-    uint32_t replyType = 0;
-    const uint32_t counterSent = static_cast<uint32_t>(link->Interface()->processOrderCounter);
-    ASSERT_EQ(SendToOkc(link->Interface(), 0xFF8B89, buf.data(), &len, &replyType, 5000), 0);
-    EXPECT_EQ(replyType, 0xFF8F89u);
-
-    simecr::SimRequest seen = ecr->LastRequest();
-    EXPECT_TRUE(seen.encrypted);
-    EXPECT_EQ(seen.type, 0xFF8B89u);
-    EXPECT_EQ(seen.counter, counterSent);
-    EXPECT_EQ(seen.banking, flat);
-    EXPECT_TRUE(seen.hmacOk);
-    EXPECT_EQ(seen.prefix, Str(SimEcr::kSerial));
-
-    std::vector<TlvItem> answer = Decode(buf.data(), static_cast<size_t>(len));
-    const TlvItem* echoed = FindTlv(answer, 0xDF6E);
-    ASSERT_NE(echoed, nullptr);
-    EXPECT_EQ(echoed->value, flat);
-    std::vector<TlvItem> df02 = Inner(answer, 0xDF02);
-    ASSERT_NE(FindTlv(df02, 0xDF8208), nullptr);
-    EXPECT_EQ(simecr::BcdValue(FindTlv(df02, 0xDF8208)->value), counterSent);
+    ExpectEncryptedEcho();
 
     // The caller's own encrypted message through VOD_CommonFunc.
     std::vector<uint8_t> body(kMessageBufferSize, 0);
@@ -142,7 +148,7 @@ TEST_P(PairingComplete, PairsThenExchangesEncryptedMessages) {
     ASSERT_EQ(VOD_CommonFunc(static_cast<int32_t>(h), 0xFF8B83, body.data(), bodyLen, out.data(),
                              static_cast<uint32_t>(out.size()), &outLen, 5000),
               0u);
-    seen = ecr->LastRequest();
+    simecr::SimRequest seen = ecr->LastRequest();
     EXPECT_TRUE(seen.encrypted);
     EXPECT_EQ(seen.type, 0xFF8B83u);
     EXPECT_EQ(seen.body, Bytes(body.begin(), body.begin() + bodyLen));
@@ -260,6 +266,40 @@ TEST_F(PairingPackages, AFailedPairingUnpairsAnInterfaceThatWasPaired) {
     EXPECT_EQ(ecr->RequestCount(), before);
 }
 
+// A removed interface keeps its record for the rest of the process, and a
+// failed pairing leaves it unpaired: neither keeps the keys it had agreed.
+TEST_F(PairingPackages, RemovalAndAFailedPairingForgetTheKeys) {
+    struct Case {
+        const char* id;
+        std::function<void(SimEcr&, SimEcrLink&)> end;
+    };
+    const Case cases[] = {
+        {"BYHANDLE", [](SimEcr&, SimEcrLink& l) { EXPECT_EQ(FP3_RemoveInterfaceByHandle(l.Handle()), 0u); }},
+        {"BYID", [](SimEcr&, SimEcrLink&) { EXPECT_EQ(FP3_RemoveInterfaceByID("BYID"), 0u); }},
+        {"FAILEDCLOSE",
+         [](SimEcr& e, SimEcrLink& l) {
+             e.SetPairingFault(Package::Close, PairingFault::ErrorCode, 2083);
+             EXPECT_EQ(l.Pair(), 2083u);
+         }},
+    };
+    ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SimEcr e(EcrKey::Rsa);
+        SimEcrLink l(e, Line::Tcp, c.id);
+        ASSERT_EQ(l.Status(), 0u);
+        ASSERT_EQ(l.Pair(), 0u);
+        CVovSession* s = l.Interface()->session;
+        ASSERT_FALSE(s->KeysForgotten());
+        c.end(e, l);
+        EXPECT_TRUE(s->KeysForgotten());
+        EXPECT_EQ(s->IsPaired(), 0);
+        EXPECT_EQ(Bytes(s->GetRandomA(), s->GetRandomA() + 16), Bytes(16, 0));
+        EXPECT_EQ(Bytes(s->GetKeyCheckBlock(), s->GetKeyCheckBlock() + 64), Bytes(64, 0));
+        EXPECT_EQ(Bytes(s->GetEncryptedFingerprint(), s->GetEncryptedFingerprint() + 64), Bytes(64, 0));
+    }
+}
+
 TEST_F(PairingPackages, AnEcrThatCannotBeReachedGivesPortNotOpen) {
     ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
     // A port nobody listens on: bind one, then close it.
@@ -331,20 +371,69 @@ const FailureCase kFailures[] = {
     {"KeyShortAnswer", Package::KeyReq, PairingFault::ShortAnswer, 0xF014},
     {"CloseErrorCode", Package::Close, PairingFault::ErrorCode, 2083},
     {"CloseCharactersZeroAreSuccess", Package::Close, PairingFault::ErrorChars, 0},
-    {"CloseWrongType", Package::Close, PairingFault::WrongType, 0xF00F},
-    {"CloseNoErrorCode", Package::Close, PairingFault::NoErrorCode, 0xF013},
     {"CloseOldDriver", Package::Close, PairingFault::OldDriver, 0xF026},
     {"CloseTruncatedTlv", Package::Close, PairingFault::TruncatedTlv, 0xF005},
     {"ValidateErrorCode", Package::Validate, PairingFault::ErrorCode, 2083},
     {"ValidateCharactersZero", Package::Validate, PairingFault::ErrorChars, 3030},
-    {"ValidateWrongType", Package::Validate, PairingFault::WrongType, 0xF00F},
-    {"ValidateNoErrorCode", Package::Validate, PairingFault::NoErrorCode, 0xF013},
     {"ValidateShortAnswer", Package::Validate, PairingFault::ShortAnswer, 0xF014},
     {"ValidateNoAnswer", Package::Validate, PairingFault::NoAnswer, 0xF003},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, PairingFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+// ---- Answer shapes of real ECRs ---------------------------------------------
+
+struct ShapeCase {
+    const char* name;
+    PairingFault init, keyReq, close, validate;
+    uint32_t code;
+    size_t sent;   // packages sent
+};
+
+using ShapeParam = std::tuple<Line, ShapeCase>;
+
+class PairingAnswerShape : public PairingBase, public ::testing::TestWithParam<ShapeParam> {};
+
+// Only the first byte of the generator field and the first 256 bytes of the
+// prime and cryptogram A fields are numbers of the key agreement; CLOSE and
+// VALIDATE answers count unless they carry a non-zero error code.
+TEST_P(PairingAnswerShape, PairsAndRunsEncryptedTrafficOrIsRefusedBeforeKeyReq) {
+    const ShapeCase& c = std::get<1>(GetParam());
+    Start(EcrKey::Rsa, std::get<0>(GetParam()));
+    ecr->SetPairingFault(Package::Init, c.init);
+    ecr->SetPairingFault(Package::KeyReq, c.keyReq);
+    ecr->SetPairingFault(Package::Close, c.close);
+    ecr->SetPairingFault(Package::Validate, c.validate);
+    EXPECT_EQ(link->Pair(), c.code);
+    EXPECT_EQ(ecr->RequestCount(), c.sent);
+    EXPECT_EQ(FP3_IsZepPairingDone(link->Handle()), c.code == 0 ? 1u : 0u);
+    if (c.code != 0) return;
+    EXPECT_TRUE(ecr->KeyCheckOk());
+    ExpectEncryptedEcho();
+    EXPECT_TRUE(ecr->Violations().empty()) << ecr->Violations().front();
+}
+
+constexpr PairingFault kNone = PairingFault::None;
+
+const ShapeCase kShapes[] = {
+    {"GeneratorPaddedLongCryptogram", PairingFault::GeneratorPadded, PairingFault::LongCryptogram, kNone, kNone,
+     0, 4},
+    {"PrimeExtraByteLongCryptogram", PairingFault::PrimeExtraByte, PairingFault::LongCryptogram, kNone, kNone, 0,
+     4},
+    {"GeneratorLeadingZero", PairingFault::GeneratorLeadingZero, kNone, kNone, kNone, 0xF02D, 1},
+    {"CloseWithoutErrorCode", kNone, kNone, PairingFault::NoErrorCode, kNone, 0, 4},
+    {"CloseOfAnotherType", kNone, kNone, PairingFault::WrongType, kNone, 0, 4},
+    {"ValidateWithoutErrorCode", kNone, kNone, kNone, PairingFault::NoErrorCode, 0, 4},
+    {"ValidateOfAnotherType", kNone, kNone, kNone, PairingFault::WrongType, 0, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PairingAnswerShape,
+                         ::testing::Combine(::testing::Values(Line::Tcp, Line::Pty), ::testing::ValuesIn(kShapes)),
+                         [](const ::testing::TestParamInfo<ShapeParam>& i) {
+                             return std::string(std::get<0>(i.param) == Line::Tcp ? "Tcp" : "Pty") +
+                                    std::get<1>(i.param).name;
+                         });
 
 struct CertificateCase {
     const char* name;

@@ -79,6 +79,33 @@ std::string AsText(const Bytes& v) {
     return std::string(v.begin(), v.end());
 }
 
+// Pairing values that a fault sends in another shape: the honest value in,
+// what goes on the wire out.
+struct ValueShape {
+    PairingFault fault;
+    uint32_t tag;
+    Bytes (*shape)(const Bytes& honest);
+};
+
+const ValueShape kValueShapes[] = {
+    {PairingFault::ZeroRandom, 0xDFC10E, [](const Bytes& v) { return Bytes(v.size(), 0); }},
+    {PairingFault::ZeroPrime, 0xDFEF0C, [](const Bytes& v) { return Bytes(v.size(), 0); }},
+    {PairingFault::PrimeExtraByte, 0xDFEF0C, [](const Bytes& v) { Bytes b = v; b.push_back(0x5A); return b; }},
+    {PairingFault::ZeroGenerator, 0xDFEF0D, [](const Bytes& v) { return Bytes(v.size(), 0); }},
+    {PairingFault::GeneratorPadded, 0xDFEF0D, [](const Bytes& v) { Bytes b = v; b.resize(256, 0); return b; }},
+    {PairingFault::GeneratorLeadingZero, 0xDFEF0D, [](const Bytes& v) { Bytes b{0}; Append(b, v); return b; }},
+    {PairingFault::ZeroCryptogram, 0xDFEF03, [](const Bytes& v) { return Bytes(v.size(), 0); }},
+    {PairingFault::LongCryptogram, 0xDFEF03, [](const Bytes& v) { Bytes b = v; b.resize(272, 0xC3); return b; }},
+    {PairingFault::ZeroSignature, 0xDFEF0A, [](const Bytes& v) { return Bytes(v.size(), 0); }},
+    {PairingFault::BadSignature, 0xDFEF0A, [](const Bytes&) { return Bytes(256, 0xFF); }},
+};
+
+Bytes Shaped(PairingFault f, uint32_t tag, const Bytes& honest) {
+    for (const ValueShape& s : kValueShapes)
+        if (s.fault == f && s.tag == tag) return s.shape(honest);
+    return honest;
+}
+
 }  // namespace
 
 // ---- Codec ------------------------------------------------------------------
@@ -739,8 +766,7 @@ bool SimEcr::HandlePairing(uint32_t type, const std::vector<TlvItem>& top, Bytes
         if (const TlvItem* t = FindTlv(g41, 0xDFC108)) deviceModel_ = AsText(t->value);
         if (const TlvItem* t = FindTlv(g41, 0xDFC109)) deviceSerial_ = AsText(t->value);
         c_->Random(c_->ecrRandom, 16);
-        Bytes ecrRandom(c_->ecrRandom, c_->ecrRandom + 16);
-        if (f == PairingFault::ZeroRandom) ecrRandom.assign(16, 0);
+        Bytes ecrRandom = Shaped(f, 0xDFC10E, Bytes(c_->ecrRandom, c_->ecrRandom + 16));
 
         Bytes d02 = errorTlv(true);
         Append(d02, EncodeTlv(0xDFEF0B, Text("16092010")));
@@ -750,9 +776,8 @@ bool SimEcr::HandlePairing(uint32_t type, const std::vector<TlvItem>& top, Bytes
         Append(d41, EncodeTlv(0xDFC10C, kSerial, 12));
         Bytes d6f;
         if (f != PairingFault::NoCertificate) Append(d6f, EncodeTlv(0xDFEF01, certificate_));
-        if (f == PairingFault::ZeroPrime) Append(d6f, EncodeTlv(0xDFEF0C, Bytes(256, 0)));
-        else if (f != PairingFault::NoPrime) Append(d6f, EncodeTlv(0xDFEF0C, c_->prime));
-        Append(d6f, EncodeTlv(0xDFEF0D, Bytes{static_cast<uint8_t>(f == PairingFault::ZeroGenerator ? 0 : 2)}));
+        if (f != PairingFault::NoPrime) Append(d6f, EncodeTlv(0xDFEF0C, Shaped(f, 0xDFEF0C, c_->prime)));
+        Append(d6f, EncodeTlv(0xDFEF0D, Shaped(f, 0xDFEF0D, Bytes{2})));
         Append(d6f, EncodeTlv(0xDFEF09, Bytes{0x07}));
         Append(d6f, EncodeTlv(0xDFEF0F, Bytes(16, 0xA5)));
         Append(d6f, EncodeTlvBcd(0xDFEF13, zepVersion_, 2));
@@ -784,10 +809,8 @@ bool SimEcr::HandlePairing(uint32_t type, const std::vector<TlvItem>& top, Bytes
             Prf(c_->keyCheckIv, 16, c_->expansionLabel, seed, c_->kEnc);
             keysReady_ = true;
         }
-        Bytes sig = c_->Sign(cryptA.data(), cryptA.size());
-        if (f == PairingFault::ZeroCryptogram) cryptA.assign(256, 0);
-        if (f == PairingFault::ZeroSignature) sig.assign(sig.size(), 0);
-        if (f == PairingFault::BadSignature) sig.assign(256, 0xFF);
+        cryptA = Shaped(f, 0xDFEF03, cryptA);
+        Bytes sig = Shaped(f, 0xDFEF0A, c_->Sign(cryptA.data(), cryptA.size()));
         Bytes d6f = EncodeTlv(0xDFEF03, cryptA);
         Append(d6f, EncodeTlv(0xDFEF0A, sig));
         Append(d6f, EncodeTlv(0xDFC10A, Text("SIMBRAND")));
@@ -830,7 +853,10 @@ bool SimEcr::HandlePairing(uint32_t type, const std::vector<TlvItem>& top, Bytes
         Append(body, EncodeTlv(kDF51, d51));
         Append(body, EncodeTlv(kDF6F, d6f));
         *answer = PairingAnswer(p, 0xFF8E8C, body);
-        paired_ = f == PairingFault::None && keyCheckOk_;
+        // An answer without its error code, or of another type, still
+        // reports success from the ECR's side.
+        paired_ = keyCheckOk_ && (f == PairingFault::None || f == PairingFault::NoErrorCode ||
+                                  f == PairingFault::WrongType);
         return true;
     }
     }

@@ -73,6 +73,12 @@ enum class PairingFault {
     ZeroSignature,    // KEYREQ DFEF0A all zero
     BadSignature,     // KEYREQ DFEF0A all 0xFF
     NoAnswer,         // nothing is sent back
+    // Answer shapes a real ECR may send (the library must pair with them,
+    // except GeneratorLeadingZero):
+    GeneratorPadded,       // INIT DFEF0D "02" followed by 255 zero bytes
+    GeneratorLeadingZero,  // INIT DFEF0D "00 02"
+    PrimeExtraByte,        // INIT DFEF0C the prime and one more byte (257 bytes)
+    LongCryptogram,        // KEYREQ DFEF03 of 272 bytes: A and 16 more, signed whole
 };
 
 // What goes wrong in a command answer.
