@@ -402,14 +402,67 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
 constexpr int kMaxTicketRounds =
     ZEPLINK_TICKET_MAX_ITEMS + ZEPLINK_TICKET_MAX_PAYMENTS + ZEPLINK_TICKET_MAX_PRINTER_LINES + 1;
 
+// The entries a status page brings, in the order they are asked for: a
+// kind is asked for while the ticket holds fewer than the receipt has and
+// the ticket has room for.
+struct PageKind {
+    const char* name;
+    uint32_t moreFlag;      // OptionFlags bit
+    int32_t capacity;
+};
+const PageKind kPageKinds[] = {
+    {"items", 0x04, ZEPLINK_TICKET_MAX_ITEMS},
+    {"payments", 0x02, ZEPLINK_TICKET_MAX_PAYMENTS},
+    {"printed lines", 0x01, ZEPLINK_TICKET_MAX_PRINTER_LINES},
+};
+constexpr size_t kKinds = sizeof kPageKinds / sizeof kPageKinds[0];
+
+struct KindCounts {
+    int32_t held[kKinds];
+    int32_t total[kKinds];
+};
+
+KindCounts CountsOf(const ST_TICKET* t) {
+    return KindCounts{{t->numberOfItemsInThis, t->numberOfPaymentsInThis, t->numberOfPrinterLinesInThis},
+                      {t->totalNumberOfItems, t->totalNumberOfPayments, t->totalNumberOfPrinterLines}};
+}
+
+int64_t HeldSum(const KindCounts& c) {
+    int64_t s = 0;
+    for (int32_t h : c.held) s += h;
+    return s;
+}
+
+bool WantsAnotherPage(uint32_t flags, const KindCounts& c) {
+    for (size_t k = 0; k < kKinds; ++k) {
+        int32_t reachable = c.total[k] < kPageKinds[k].capacity ? c.total[k] : kPageKinds[k].capacity;
+        if ((flags & kPageKinds[k].moreFlag) && c.held[k] < reachable) return true;
+    }
+    return false;
+}
+
+// The end of a read-back: 0 when the ticket holds the whole receipt, else
+// 0xF023 with a line naming what the ticket could not hold.
+uint32_t EndOfReadBack(CVovInterface* itf, const KindCounts& c) {
+    char cut[128] = "";
+    size_t n = 0;
+    for (size_t k = 0; k < kKinds; ++k) {
+        if (c.total[k] <= kPageKinds[k].capacity || n >= sizeof cut) continue;
+        n += static_cast<size_t>(snprintf(cut + n, sizeof cut - n, "%s%s %d of %d", n ? ", " : "",
+                                          kPageKinds[k].name, c.held[k], c.total[k]));
+    }
+    if (n == 0) return 0;
+    VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: the ticket holds %s", cut);
+    return DLL_RETCODE_ECR_VALUE_ERROR;
+}
+
 uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, ST_TICKET* t,
                       int32_t timeout) {
     uint64_t h = hTrx;
     for (int round = 0; round < kMaxTicketRounds; ++round) {
         StatusArgs args = {t->numberOfItemsInThis, t->numberOfPaymentsInThis,
                            static_cast<uint32_t>(t->numberOfPrinterLinesInThis)};
-        const int64_t held = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
-                             t->numberOfPrinterLinesInThis;
+        const int64_t held = HeldSum(CountsOf(t));
         Request r;
         r.def = &kStatusReq;
         r.build = [](uint8_t* out, int32_t max, const void* a) {
@@ -420,23 +473,9 @@ uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t 
         r.ticket = t;
         uint32_t result = RunRequest(itf, &h, buf, bufMax, r, timeout);
         if (result != 0) return result;
-        const uint32_t flags = t->OptionFlags;
-        if (flags == 0) return 0;
-        const bool moreItems = (flags & 0x04) && t->totalNumberOfItems > t->numberOfItemsInThis;
-        const bool morePayments = (flags & 0x02) && t->totalNumberOfPayments > t->numberOfPaymentsInThis;
-        const bool moreLines = (flags & 0x01) && t->totalNumberOfPrinterLines > t->numberOfPrinterLinesInThis;
-        if (!moreItems && !morePayments && !moreLines) return 0;
-        // What the record cannot hold can never arrive.
-        if ((moreItems && t->totalNumberOfItems > ZEPLINK_TICKET_MAX_ITEMS) ||
-            (morePayments && t->totalNumberOfPayments > ZEPLINK_TICKET_MAX_PAYMENTS) ||
-            (moreLines && t->totalNumberOfPrinterLines > ZEPLINK_TICKET_MAX_PRINTER_LINES)) {
-            VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: totals beyond the ticket (items:%d payments:%d lines:%d)",
-                      t->totalNumberOfItems, t->totalNumberOfPayments, t->totalNumberOfPrinterLines);
-            return DLL_RETCODE_ECR_VALUE_ERROR;
-        }
-        const int64_t now = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
-                            t->numberOfPrinterLinesInThis;
-        if (now <= held) {
+        const KindCounts now = CountsOf(t);
+        if (!WantsAnotherPage(t->OptionFlags, now)) return EndOfReadBack(itf, now);
+        if (HeldSum(now) <= held) {
             VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: page without entries (round %d)", round + 1);
             return DLL_RETCODE_ECR_VALUE_ERROR;
         }
