@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FiscalDocuments.h"
 #include "FiscalFrame.h"
 #include "Functions.h"
 #include "VovInterface.h"
@@ -161,14 +162,7 @@ const PaymentKind kPaymentKinds[] = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {9, 4, 0}}
 
 void FillPayment(GroupWriter& w, const void*, void* record, uint32_t) {
     const ST_PAYMENT_REQUEST& p = *static_cast<const ST_PAYMENT_REQUEST*>(record);
-    w.U64(VOD_EXT_DEVICE_ODEME_TIP, p.typeOfPayment);
-    w.U32(VOD_EXT_DEVICE_ODEME_ALT_TIP, p.subtypeOfPayment);
-    w.U16(VOD_EXT_DEVICE_ODEME_TAKSIT_SAYISI, p.numberOfinstallments);
-    w.U16(VOD_EXT_DEVICE_ODEME_BKM_ID, p.bankBkmId);
-    w.U32(VOD_EXT_DEVICE_ODEME_TUTAR, p.payAmount);
-    w.U16(VOD_EXT_DEVICE_ODEME_PARA_BIRIMI, p.payAmountCurrencyCode);
-    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentName, sizeof p.paymentName, 23);
-    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentInfo, sizeof p.paymentInfo, 23);
+    PutPaymentHead(w, p);
     w.U32(VOD_EXT_DEVICE_ODEME_BONUS_TUTAR, p.payAmountBonus);
     w.Field(VOD_EXT_DEVICE_ODEME_UNIQUE_ID, p.BankPaymentUniqueId, sizeof p.BankPaymentUniqueId, 16);
     w.U8(VOD_EXT_DEVICE_ALLOWED_INPUT_TYPE, p.AllowedInput);
@@ -223,23 +217,6 @@ const AnswerField kCloseFields[] = {
 };
 const AnswerReads kCloseReads = {kCloseFields, 3, AnswerScope::FirstGroup, ReadWhen::Exchanged};
 
-// Plain exports of a transaction: entry line with the handle, plain exit.
-constexpr ExportDef TrxExport(const char* name, ExportCheck check = nullptr) {
-    return ExportDef{name, true, false, false, check};
-}
-
-// A single-command request function over the frame, on its own copy of hTrx.
-uint32_t SingleCommand(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestDef& def, BuildFn build,
-                       const void* args, ST_TICKET* ticket, int32_t timeout) {
-    Request r;
-    r.def = &def;
-    r.build = build;
-    r.args = args;
-    r.ticket = ticket;
-    uint64_t h = hTrx;
-    return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
-}
-
 // ---- Steps without parameters ----------------------------------------------------
 
 struct StepRow {
@@ -265,12 +242,9 @@ const StepRow kSteps[] = {
 uint32_t RunStep(StepId id, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
     const StepRow& row = kSteps[id];
     auto body = [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-        BuilderRow b = row.builder;
-        return SingleCommand(itf, hTrx, buf, row.req,
-                             [](uint8_t* out, int32_t max, const void* a) {
-                                 return BuildStep(*static_cast<const BuilderRow*>(a), out, max);
-                             },
-                             &b, row.ticket ? static_cast<ST_TICKET*>(recs[0]) : nullptr, timeout);
+        auto build = [&](uint8_t* out, int32_t max) { return BuildStep(row.builder, out, max); };
+        return Single(itf, hTrx, buf, row.req, build, row.ticket ? static_cast<ST_TICKET*>(recs[0]) : nullptr,
+                      timeout);
     };
     if (row.ticket)
         return RunExportWith(row.exp, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}}, body);
@@ -515,13 +489,18 @@ uint32_t CheckPaymentAmount(void* const* records) {
     return ok ? 0 : DLL_RETCODE_INVALID_AMOUNT;
 }
 
-struct MatrahsizArgs {
-    const char* text;
-    uint8_t subType;
-    uint32_t amount;
-};
-
 }  // namespace
+
+void PutPaymentHead(GroupWriter& w, const ST_PAYMENT_REQUEST& p) {
+    w.U64(VOD_EXT_DEVICE_ODEME_TIP, p.typeOfPayment);
+    w.U32(VOD_EXT_DEVICE_ODEME_ALT_TIP, p.subtypeOfPayment);
+    w.U16(VOD_EXT_DEVICE_ODEME_TAKSIT_SAYISI, p.numberOfinstallments);
+    w.U16(VOD_EXT_DEVICE_ODEME_BKM_ID, p.bankBkmId);
+    w.U32(VOD_EXT_DEVICE_ODEME_TUTAR, p.payAmount);
+    w.U16(VOD_EXT_DEVICE_ODEME_PARA_BIRIMI, p.payAmountCurrencyCode);
+    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentName, sizeof p.paymentName, 23);
+    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentInfo, sizeof p.paymentInfo, 23);
+}
 
 // ================================================================================
 // Builders
@@ -651,9 +630,8 @@ uint32_t FP3_CloseEx(uint32_t hInt, uint64_t hTrx, ST_CLOSE* close, int32_t time
 uint32_t FP3_Close(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
     const ExportDef def = TrxExport("FP3_Close");
     return RunExportWith(def, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
-        return SingleCommand(itf, hTrx, buf, kCloseReq,
-                             [](uint8_t* out, int32_t max, const void*) { return prepare_Close(out, max); },
-                             nullptr, nullptr, timeout);
+        return Single(itf, hTrx, buf, kCloseReq, [](uint8_t* out, int32_t max) { return prepare_Close(out, max); },
+                      nullptr, timeout);
     });
 }
 
@@ -691,12 +669,10 @@ uint32_t FP3_ItemSale(uint32_t hInt, uint64_t hTrx, ST_ITEM* item, ST_TICKET* ti
     return RunExportWith(def, hInt, timeout, &hTrx,
                          {{item, ZEPLINK_STRUCT_ITEM, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kItemSaleReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      return prepare_ItemSale(
-                                                          out, max, static_cast<ST_ITEM*>(const_cast<void*>(a)));
-                                                  },
-                                                  recs[0], static_cast<ST_TICKET*>(recs[1]), timeout);
+                             ST_ITEM* cur = static_cast<ST_ITEM*>(recs[0]);
+                             return Single(itf, hTrx, buf, kItemSaleReq,
+                                           [&](uint8_t* out, int32_t max) { return prepare_ItemSale(out, max, cur); },
+                                           static_cast<ST_TICKET*>(recs[1]), timeout);
                          });
 }
 
@@ -704,31 +680,26 @@ uint32_t FP3_Matrahsiz(uint32_t hInt, uint64_t hTrx, const char* text, uint8_t s
                        ST_TICKET* ticket, int32_t timeout) {
     const ExportDef def = TrxExport("FP3_Matrahsiz");
     if (!text) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    MatrahsizArgs args = {text, subType, amount};
     return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kMatrahsizReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      const MatrahsizArgs& m = *static_cast<const MatrahsizArgs*>(a);
-                                                      return prepare_Matrahsiz(out, max, m.text, m.subType, m.amount);
-                                                  },
-                                                  &args, static_cast<ST_TICKET*>(recs[0]), timeout);
+                             return Single(itf, hTrx, buf, kMatrahsizReq,
+                                           [&](uint8_t* out, int32_t max) {
+                                               return prepare_Matrahsiz(out, max, text, subType, amount);
+                                           },
+                                           static_cast<ST_TICKET*>(recs[0]), timeout);
                          });
 }
 
 uint32_t FP3_VoidItem(uint32_t hInt, uint64_t hTrx, uint16_t itemIndex, uint64_t quantity, uint8_t precision,
                       ST_TICKET* ticket, int32_t timeout) {
     const ExportDef def = TrxExport("FP3_VoidItem");
-    VoidItemArgs args = {itemIndex, quantity, precision};
     return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kVoidItemReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      const VoidItemArgs& v = *static_cast<const VoidItemArgs*>(a);
-                                                      return prepare_VoidItem(out, max, v.index, v.quantity,
-                                                                              v.precision);
-                                                  },
-                                                  &args, static_cast<ST_TICKET*>(recs[0]), timeout);
+                             return Single(itf, hTrx, buf, kVoidItemReq,
+                                           [&](uint8_t* out, int32_t max) {
+                                               return prepare_VoidItem(out, max, itemIndex, quantity, precision);
+                                           },
+                                           static_cast<ST_TICKET*>(recs[0]), timeout);
                          });
 }
 
@@ -799,12 +770,9 @@ uint32_t FP3_Payment(uint32_t hInt, uint64_t hTrx, ST_PAYMENT_REQUEST* payment, 
     return RunExportWith(def, hInt, timeout, &hTrx,
                          {{payment, ZEPLINK_STRUCT_PAYMENT_REQUEST, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kPaymentReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      return prepare_Payment(
-                                                          out, max,
-                                                          static_cast<ST_PAYMENT_REQUEST*>(const_cast<void*>(a)));
-                                                  },
-                                                  recs[0], static_cast<ST_TICKET*>(recs[1]), timeout);
+                             ST_PAYMENT_REQUEST* cur = static_cast<ST_PAYMENT_REQUEST*>(recs[0]);
+                             return Single(itf, hTrx, buf, kPaymentReq,
+                                           [&](uint8_t* out, int32_t max) { return prepare_Payment(out, max, cur); },
+                                           static_cast<ST_TICKET*>(recs[1]), timeout);
                          });
 }
