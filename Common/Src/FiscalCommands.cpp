@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FiscalDocuments.h"
 #include "FiscalFrame.h"
 #include "Functions.h"
 #include "VovInterface.h"
@@ -27,9 +28,9 @@ constexpr uint32_t kTagUserData = VOD_FISCALPRINTER_MODE_USER_DATA;
 constexpr uint32_t kTagBackground = VOD_FISCALPRINTER_MODE_BACK_GROUND_PROCESS;
 constexpr uint32_t kTagHashGroup = VOD_TAG_HASH_INFO_GRUBU;
 constexpr uint32_t kTagHashExpire = VOD_EXT_DEVICE_HASH_EXPIRE_DATE;
-constexpr uint32_t kTagEkuNo = 0xDFED08;
-constexpr uint32_t kTagZNo = 0xDFED06;
-constexpr uint32_t kTagFisNo = 0xDFED07;
+constexpr uint32_t kTagEkuNo = VOD_EXT_DEVICE_TAG_EKU_NO;
+constexpr uint32_t kTagZNo = VOD_EXT_DEVICE_TAG_Z_NO;
+constexpr uint32_t kTagFisNo = VOD_EXT_DEVICE_TAG_FIS_NO;
 constexpr uint32_t kTagItemGroup = VOD_EXT_DEVICE_FIS_ITEM_GROUP_V1;
 constexpr uint32_t kTagItemIndex = VOD_EXT_DEVICE_FIS_ITEM_INDEX;
 
@@ -99,28 +100,29 @@ void FillItem(GroupWriter& w, const void*, void* record, uint32_t) {
     memcpy(g + 36, &it.flag, 4);
     w.Raw(kTagItemGroup, g, sizeof g);
     if (it.promotion.type != 0) {
-        w.U8(0xDFEE90, it.promotion.type);                 // VOD_TAG_PROMOTIN_TYPE
-        w.U32(0xDFEE91, it.promotion.amount);              // VOD_TAG_PROMOTIN_AMOUNT
-        w.Field(0xDFEE92, it.promotion.ticketMsg, sizeof it.promotion.ticketMsg, 32);
+        w.U8(VOD_TAG_PROMOTIN_TYPE, it.promotion.type);
+        w.U32(VOD_TAG_PROMOTIN_AMOUNT, it.promotion.amount);
+        w.Field(VOD_TAG_PROMOTIN_MESSAGE, it.promotion.ticketMsg, sizeof it.promotion.ticketMsg, 32);
     }
-    if (it.OnlineInvoiceItemExceptionCode != 0) w.U16(0xDFEDAA, it.OnlineInvoiceItemExceptionCode);
+    if (it.OnlineInvoiceItemExceptionCode != 0)
+        w.U16(VOD_TAG_ONLINE_INVOICE_EXCEPTION_CODE, it.OnlineInvoiceItemExceptionCode);
     if (it.name[0]) {
         it.name[32] = 0;
-        w.Field(0xDFED4C, it.name, sizeof it.name, 32);     // VOD_EXT_DEVICE_FIS_ITEM_ADI
+        w.Field(VOD_EXT_DEVICE_FIS_ITEM_ADI, it.name, sizeof it.name, 32);
     }
     if (it.barcode[0]) {
         it.barcode[32] = 0;
-        w.Field(0xDFED56, it.barcode, sizeof it.barcode, 32);
+        w.Field(VOD_EXT_DEVICE_FIS_ITEM_BARCODE, it.barcode, sizeof it.barcode, 32);
     }
-    if (it.firm[0]) w.Field(0xDFEDA0, it.firm, sizeof it.firm, 25);
-    if (it.invoiceNo[0]) w.Field(0xDFED1F, it.invoiceNo, sizeof it.invoiceNo, 25);
-    if (it.tckno[0]) w.Field(0xDFEDF0, it.tckno, sizeof it.tckno, 12);
-    if (it.subscriberId[0]) w.Field(0xDFEDA1, it.subscriberId, sizeof it.subscriberId, 25);
+    if (it.firm[0]) w.Field(VOD_TAG_COMPANY_NAME, it.firm, sizeof it.firm, 25);
+    if (it.invoiceNo[0]) w.Field(VOD_EXT_DEVICE_TAG_FATURA_NO, it.invoiceNo, sizeof it.invoiceNo, 25);
+    if (it.tckno[0]) w.Field(VOD_EXT_DEVICE_TCKNO, it.tckno, sizeof it.tckno, 12);
+    if (it.subscriberId[0]) w.Field(VOD_TAG_SUBSCRIBER_ID, it.subscriberId, sizeof it.subscriberId, 25);
     if (it.szDate[0]) {
         uint8_t bcd[3];
         HexTextToPacked(bcd, it.szDate, 6);
         uint32_t t = BcdDateToTime(bcd);
-        if (t != 0) w.U32(0xDFED1D, t);                    // VOD_EXT_DEVICE_TAG_FATURA_DATE
+        if (t != 0) w.U32(VOD_EXT_DEVICE_TAG_FATURA_DATE, t);
     }
 }
 
@@ -133,8 +135,8 @@ struct VoidItemArgs {
 void FillVoidItem(GroupWriter& w, const void* args, void*, uint32_t) {
     const VoidItemArgs& a = *static_cast<const VoidItemArgs*>(args);
     w.U16(kTagItemIndex, a.index);
-    w.Bcd(0xDFED43, a.quantity, 6);      // VOD_EXT_DEVICE_FIS_ITEM_URUN_MIKTAR
-    w.Bcd(0xDFED44, a.precision, 1);     // VOD_EXT_DEVICE_FIS_ITEM_URUN_PRECISION
+    w.Bcd(VOD_EXT_DEVICE_FIS_ITEM_URUN_MIKTAR, a.quantity, 6);
+    w.Bcd(VOD_EXT_DEVICE_FIS_ITEM_URUN_PRECISION, a.precision, 1);
 }
 
 struct StatusArgs {
@@ -145,9 +147,9 @@ struct StatusArgs {
 
 void FillStatus(GroupWriter& w, const void* args, void*, uint32_t) {
     const StatusArgs& a = *static_cast<const StatusArgs*>(args);
-    w.U16(0xDFED40, a.items);            // VOD_EXT_DEVICE_FIS_ITEM_SAYISI
-    w.U16(0xDFED60, a.payments);         // VOD_EXT_DEVICE_ODEME_SAYISI
-    w.U32(0xDFEDE2, a.lines);            // VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES
+    w.U16(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, a.items);
+    w.U16(VOD_EXT_DEVICE_ODEME_SAYISI, a.payments);
+    w.U32(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, a.lines);
 }
 
 // Transaction type and subtype bytes by payment subtype.
@@ -160,28 +162,25 @@ const PaymentKind kPaymentKinds[] = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {9, 4, 0}}
 
 void FillPayment(GroupWriter& w, const void*, void* record, uint32_t) {
     const ST_PAYMENT_REQUEST& p = *static_cast<const ST_PAYMENT_REQUEST*>(record);
-    w.U64(0xDFED63, p.typeOfPayment);
-    w.U32(0xDFED71, p.subtypeOfPayment);
-    w.U16(0xDFED79, p.numberOfinstallments);
-    w.U16(0xDFED65, p.bankBkmId);
-    w.U32(0xDFED62, p.payAmount);
-    w.U16(0xDFED67, p.payAmountCurrencyCode);
-    w.Field(0xDFED64, p.paymentName, sizeof p.paymentName, 23);
-    w.Field(0xDFED64, p.paymentInfo, sizeof p.paymentInfo, 23);
-    w.U32(0xDFED7E, p.payAmountBonus);
-    w.Field(0xDFEFE0, p.BankPaymentUniqueId, sizeof p.BankPaymentUniqueId, 16);
-    w.U8(0xDFED8D, p.AllowedInput);
+    PutPaymentHead(w, p);
+    w.U32(VOD_EXT_DEVICE_ODEME_BONUS_TUTAR, p.payAmountBonus);
+    w.Field(VOD_EXT_DEVICE_ODEME_UNIQUE_ID, p.BankPaymentUniqueId, sizeof p.BankPaymentUniqueId, 16);
+    w.U8(VOD_EXT_DEVICE_ALLOWED_INPUT_TYPE, p.AllowedInput);
     if (p.LoyaltyServiceId != 0) {
-        w.U16(0xDFEED2, p.LoyaltyServiceId);
-        if (p.LoyaltyCustomerId[0]) w.Field(0xDFEED4, p.LoyaltyCustomerId, sizeof p.LoyaltyCustomerId, 31);
+        w.U16(VOD_EXT_DEVICE_VAS_LOYALITY_SERVICE_ID, p.LoyaltyServiceId);
+        if (p.LoyaltyCustomerId[0])
+            w.Field(VOD_EXT_DEVICE_VAS_LOYALITY_SERVICE_CUSTOMER_ID, p.LoyaltyCustomerId, sizeof p.LoyaltyCustomerId,
+                    31);
     }
-    w.U32Reversed(0xDFED8A, p.transactionFlag);
+    w.U32Reversed(VOD_EXT_DEVICE_TRANSACTION_FLAGS, p.transactionFlag);
     uint8_t type = 0, sub = 0xFF;
     for (const PaymentKind& k : kPaymentKinds)
         if (k.subtype == p.subtypeOfPayment) type = k.type, sub = k.sub;
-    w.U8(0xDFED8B, type);
-    w.U8(0xDFED8C, sub);
-    if (p.rawDataLen != 0) w.Raw(0xDFED83, p.rawData, p.rawDataLen < sizeof p.rawData ? p.rawDataLen : sizeof p.rawData);
+    w.U8(VOD_EXT_DEVICE_TRANSACTION_TYPE, type);
+    w.U8(VOD_EXT_DEVICE_TRANSACTION_SUBTYPE, sub);
+    if (p.rawDataLen != 0)
+        w.Raw(VOD_EXT_DEVICE_ODEME_RAW_DATA, p.rawData,
+              p.rawDataLen < sizeof p.rawData ? p.rawDataLen : sizeof p.rawData);
 }
 
 int32_t BuildStep(BuilderRow row, uint8_t* buf, int32_t maxSize) {
@@ -218,23 +217,6 @@ const AnswerField kCloseFields[] = {
 };
 const AnswerReads kCloseReads = {kCloseFields, 3, AnswerScope::FirstGroup, ReadWhen::Exchanged};
 
-// Plain exports of a transaction: entry line with the handle, plain exit.
-constexpr ExportDef TrxExport(const char* name, ExportCheck check = nullptr) {
-    return ExportDef{name, true, false, false, check};
-}
-
-// A single-command request function over the frame, on its own copy of hTrx.
-uint32_t SingleCommand(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestDef& def, BuildFn build,
-                       const void* args, ST_TICKET* ticket, int32_t timeout) {
-    Request r;
-    r.def = &def;
-    r.build = build;
-    r.args = args;
-    r.ticket = ticket;
-    uint64_t h = hTrx;
-    return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
-}
-
 // ---- Steps without parameters ----------------------------------------------------
 
 struct StepRow {
@@ -260,12 +242,9 @@ const StepRow kSteps[] = {
 uint32_t RunStep(StepId id, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t timeout) {
     const StepRow& row = kSteps[id];
     auto body = [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-        BuilderRow b = row.builder;
-        return SingleCommand(itf, hTrx, buf, row.req,
-                             [](uint8_t* out, int32_t max, const void* a) {
-                                 return BuildStep(*static_cast<const BuilderRow*>(a), out, max);
-                             },
-                             &b, row.ticket ? static_cast<ST_TICKET*>(recs[0]) : nullptr, timeout);
+        auto build = [&](uint8_t* out, int32_t max) { return BuildStep(row.builder, out, max); };
+        return Single(itf, hTrx, buf, row.req, build, row.ticket ? static_cast<ST_TICKET*>(recs[0]) : nullptr,
+                      timeout);
     };
     if (row.ticket)
         return RunExportWith(row.exp, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}}, body);
@@ -324,10 +303,12 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
     uint8_t version[2];
     IntToBcd(GetZepVersion(itf), version, 2);
     uint32_t len = 0;
-    len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), 0xDFEF04, &echo->status, 4);
-    if (len < bufMax) len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), 0xDFEF0E, echo->kvc, 8);
+    len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), VOD_TAG_STATUS, &echo->status, 4);
     if (len < bufMax)
-        len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), 0xDFEF13, version, sizeof version);
+        len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), VOD_TAG_ANAHTAR_KONTROL, echo->kvc, 8);
+    if (len < bufMax)
+        len += zepSetTLVEx(buf + len, static_cast<uint16_t>(bufMax - len), VOD_TAG_VOD_VERSIYON, version,
+                           sizeof version);
     if (len >= bufMax) {
         VOV_TRACE(itf, FUNCTION, "FP3_Echo_Sub: Memory Overflow: BufLen:%d, BufMaxSize:%d", static_cast<int>(len),
                   static_cast<int>(bufMax));
@@ -344,8 +325,8 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
     uint8_t date[3] = {}, time[3] = {};
     const AnswerSlot clock[] = {{date, 3}, {time, 3}};
     const AnswerField clockFields[] = {
-        {0xDF8209, 0, AnswerForm::Raw, 0, true},   // VOD_LOCALDATE
-        {0xDF820A, 1, AnswerForm::Raw, 0, true},   // VOD_LOCALTIME
+        {VOD_LOCALDATE, 0, AnswerForm::Raw, 0, true},
+        {VOD_LOCALTIME, 1, AnswerForm::Raw, 0, true},
     };
     uint32_t result = ReadFields(clockFields, 2, clock, buf, alen);
     if (result != 0) return result;
@@ -366,27 +347,27 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
         {&echo->FisNo, 2},            {&echo->Handle, 8},          {echo->UniqueID, 24},
     };
     const AnswerField required[] = {
-        {0xDFEF06, 0, AnswerForm::Bcd32, 4, true},   // VOD_TAG_HATA_KODU
-        {0xDFEF04, 1, AnswerForm::Raw, 0, true},     // VOD_TAG_STATUS
-        {0xDFEF0E, 2, AnswerForm::Raw, 0, true},     // VOD_TAG_ANAHTAR_KONTROL
+        {VOD_TAG_HATA_KODU, 0, AnswerForm::Bcd32, 4, true},
+        {VOD_TAG_STATUS, 1, AnswerForm::Raw, 0, true},
+        {VOD_TAG_ANAHTAR_KONTROL, 2, AnswerForm::Raw, 0, true},
     };
     result = ReadFields(required, 3, slots, buf, alen);
     if (result != 0) return result;
     const AnswerField versions[] = {
-        {0xDFEF0B, 3, AnswerForm::Raw, 0, false},    // VOD_TAG_SURUCU_VERSIYON
-        {0xDFEF14, 4, AnswerForm::Raw, 0, false},    // VOD_TAG_SURUCU_VERSIYON_YENI
+        {VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, false},
+        {VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, false},
     };
-    const AnswerField oldOnly[] = {{0xDFEF0B, 3, AnswerForm::Raw, 0, true}};
-    const AnswerField newOnly[] = {{0xDFEF14, 4, AnswerForm::Raw, 0, true}};
+    const AnswerField oldOnly[] = {{VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, true}};
+    const AnswerField newOnly[] = {{VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, true}};
     ReadFields(versions, 2, slots, buf, alen);
     if (ReadFields(oldOnly, 1, slots, buf, alen) != 0 && ReadFields(newOnly, 1, slots, buf, alen) != 0)
         return APP_ERR_MISSING_PARAMETER;
     const AnswerField optional[] = {
-        {0xDFEF10, 5, AnswerForm::Raw, 0, false},    // VOD_MTU_SIZE
-        {0xDFEFA3, 6, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_ECR_MODE
-        {0xDFED39, 7, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_KASIYER_INDEX
-        {0xDFED3A, 8, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_KASIYER_ADI
-        {0xDFED3C, 9, AnswerForm::Raw, 0, false},    // VOD_EXT_DEVICE_KASIYER_FLAGS
+        {VOD_MTU_SIZE, 5, AnswerForm::Raw, 0, false},
+        {VOD_EXT_DEVICE_ECR_MODE, 6, AnswerForm::Raw, 0, false},
+        {VOD_EXT_DEVICE_KASIYER_INDEX, 7, AnswerForm::Raw, 0, false},
+        {VOD_EXT_DEVICE_KASIYER_ADI, 8, AnswerForm::Raw, 0, false},
+        {VOD_EXT_DEVICE_KASIYER_FLAGS, 9, AnswerForm::Raw, 0, false},
         {kTagEkuNo, 10, AnswerForm::Raw, 0, false},
         {kTagZNo, 11, AnswerForm::Raw, 0, false},
         {kTagFisNo, 12, AnswerForm::Raw, 0, false},
@@ -402,14 +383,67 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
 constexpr int kMaxTicketRounds =
     ZEPLINK_TICKET_MAX_ITEMS + ZEPLINK_TICKET_MAX_PAYMENTS + ZEPLINK_TICKET_MAX_PRINTER_LINES + 1;
 
+// The entries a status page brings, in the order they are asked for: a
+// kind is asked for while the ticket holds fewer than the receipt has and
+// the ticket has room for.
+struct PageKind {
+    const char* name;
+    uint32_t moreFlag;      // OptionFlags bit
+    int32_t capacity;
+};
+const PageKind kPageKinds[] = {
+    {"items", 0x04, ZEPLINK_TICKET_MAX_ITEMS},
+    {"payments", 0x02, ZEPLINK_TICKET_MAX_PAYMENTS},
+    {"printed lines", 0x01, ZEPLINK_TICKET_MAX_PRINTER_LINES},
+};
+constexpr size_t kKinds = sizeof kPageKinds / sizeof kPageKinds[0];
+
+struct KindCounts {
+    int32_t held[kKinds];
+    int32_t total[kKinds];
+};
+
+KindCounts CountsOf(const ST_TICKET* t) {
+    return KindCounts{{t->numberOfItemsInThis, t->numberOfPaymentsInThis, t->numberOfPrinterLinesInThis},
+                      {t->totalNumberOfItems, t->totalNumberOfPayments, t->totalNumberOfPrinterLines}};
+}
+
+int64_t HeldSum(const KindCounts& c) {
+    int64_t s = 0;
+    for (int32_t h : c.held) s += h;
+    return s;
+}
+
+bool WantsAnotherPage(uint32_t flags, const KindCounts& c) {
+    for (size_t k = 0; k < kKinds; ++k) {
+        int32_t reachable = c.total[k] < kPageKinds[k].capacity ? c.total[k] : kPageKinds[k].capacity;
+        if ((flags & kPageKinds[k].moreFlag) && c.held[k] < reachable) return true;
+    }
+    return false;
+}
+
+// The end of a read-back: 0 when the ticket holds the whole receipt, else
+// 0xF023 with a line naming what the ticket could not hold.
+uint32_t EndOfReadBack(CVovInterface* itf, const KindCounts& c) {
+    char cut[128] = "";
+    size_t n = 0;
+    for (size_t k = 0; k < kKinds; ++k) {
+        if (c.total[k] <= kPageKinds[k].capacity || n >= sizeof cut) continue;
+        n += static_cast<size_t>(snprintf(cut + n, sizeof cut - n, "%s%s %d of %d", n ? ", " : "",
+                                          kPageKinds[k].name, c.held[k], c.total[k]));
+    }
+    if (n == 0) return 0;
+    VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: the ticket holds %s", cut);
+    return DLL_RETCODE_ECR_VALUE_ERROR;
+}
+
 uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, ST_TICKET* t,
                       int32_t timeout) {
     uint64_t h = hTrx;
     for (int round = 0; round < kMaxTicketRounds; ++round) {
         StatusArgs args = {t->numberOfItemsInThis, t->numberOfPaymentsInThis,
                            static_cast<uint32_t>(t->numberOfPrinterLinesInThis)};
-        const int64_t held = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
-                             t->numberOfPrinterLinesInThis;
+        const int64_t held = HeldSum(CountsOf(t));
         Request r;
         r.def = &kStatusReq;
         r.build = [](uint8_t* out, int32_t max, const void* a) {
@@ -420,23 +454,9 @@ uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t 
         r.ticket = t;
         uint32_t result = RunRequest(itf, &h, buf, bufMax, r, timeout);
         if (result != 0) return result;
-        const uint32_t flags = t->OptionFlags;
-        if (flags == 0) return 0;
-        const bool moreItems = (flags & 0x04) && t->totalNumberOfItems > t->numberOfItemsInThis;
-        const bool morePayments = (flags & 0x02) && t->totalNumberOfPayments > t->numberOfPaymentsInThis;
-        const bool moreLines = (flags & 0x01) && t->totalNumberOfPrinterLines > t->numberOfPrinterLinesInThis;
-        if (!moreItems && !morePayments && !moreLines) return 0;
-        // What the record cannot hold can never arrive.
-        if ((moreItems && t->totalNumberOfItems > ZEPLINK_TICKET_MAX_ITEMS) ||
-            (morePayments && t->totalNumberOfPayments > ZEPLINK_TICKET_MAX_PAYMENTS) ||
-            (moreLines && t->totalNumberOfPrinterLines > ZEPLINK_TICKET_MAX_PRINTER_LINES)) {
-            VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: totals beyond the ticket (items:%d payments:%d lines:%d)",
-                      t->totalNumberOfItems, t->totalNumberOfPayments, t->totalNumberOfPrinterLines);
-            return DLL_RETCODE_ECR_VALUE_ERROR;
-        }
-        const int64_t now = static_cast<int64_t>(t->numberOfItemsInThis) + t->numberOfPaymentsInThis +
-                            t->numberOfPrinterLinesInThis;
-        if (now <= held) {
+        const KindCounts now = CountsOf(t);
+        if (!WantsAnotherPage(t->OptionFlags, now)) return EndOfReadBack(itf, now);
+        if (HeldSum(now) <= held) {
             VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: page without entries (round %d)", round + 1);
             return DLL_RETCODE_ECR_VALUE_ERROR;
         }
@@ -469,13 +489,18 @@ uint32_t CheckPaymentAmount(void* const* records) {
     return ok ? 0 : DLL_RETCODE_INVALID_AMOUNT;
 }
 
-struct MatrahsizArgs {
-    const char* text;
-    uint8_t subType;
-    uint32_t amount;
-};
-
 }  // namespace
+
+void PutPaymentHead(GroupWriter& w, const ST_PAYMENT_REQUEST& p) {
+    w.U64(VOD_EXT_DEVICE_ODEME_TIP, p.typeOfPayment);
+    w.U32(VOD_EXT_DEVICE_ODEME_ALT_TIP, p.subtypeOfPayment);
+    w.U16(VOD_EXT_DEVICE_ODEME_TAKSIT_SAYISI, p.numberOfinstallments);
+    w.U16(VOD_EXT_DEVICE_ODEME_BKM_ID, p.bankBkmId);
+    w.U32(VOD_EXT_DEVICE_ODEME_TUTAR, p.payAmount);
+    w.U16(VOD_EXT_DEVICE_ODEME_PARA_BIRIMI, p.payAmountCurrencyCode);
+    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentName, sizeof p.paymentName, 23);
+    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentInfo, sizeof p.paymentInfo, 23);
+}
 
 // ================================================================================
 // Builders
@@ -605,9 +630,8 @@ uint32_t FP3_CloseEx(uint32_t hInt, uint64_t hTrx, ST_CLOSE* close, int32_t time
 uint32_t FP3_Close(uint32_t hInt, uint64_t hTrx, int32_t timeout) {
     const ExportDef def = TrxExport("FP3_Close");
     return RunExportWith(def, hInt, timeout, &hTrx, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
-        return SingleCommand(itf, hTrx, buf, kCloseReq,
-                             [](uint8_t* out, int32_t max, const void*) { return prepare_Close(out, max); },
-                             nullptr, nullptr, timeout);
+        return Single(itf, hTrx, buf, kCloseReq, [](uint8_t* out, int32_t max) { return prepare_Close(out, max); },
+                      nullptr, timeout);
     });
 }
 
@@ -645,12 +669,10 @@ uint32_t FP3_ItemSale(uint32_t hInt, uint64_t hTrx, ST_ITEM* item, ST_TICKET* ti
     return RunExportWith(def, hInt, timeout, &hTrx,
                          {{item, ZEPLINK_STRUCT_ITEM, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kItemSaleReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      return prepare_ItemSale(
-                                                          out, max, static_cast<ST_ITEM*>(const_cast<void*>(a)));
-                                                  },
-                                                  recs[0], static_cast<ST_TICKET*>(recs[1]), timeout);
+                             ST_ITEM* cur = static_cast<ST_ITEM*>(recs[0]);
+                             return Single(itf, hTrx, buf, kItemSaleReq,
+                                           [&](uint8_t* out, int32_t max) { return prepare_ItemSale(out, max, cur); },
+                                           static_cast<ST_TICKET*>(recs[1]), timeout);
                          });
 }
 
@@ -658,31 +680,26 @@ uint32_t FP3_Matrahsiz(uint32_t hInt, uint64_t hTrx, const char* text, uint8_t s
                        ST_TICKET* ticket, int32_t timeout) {
     const ExportDef def = TrxExport("FP3_Matrahsiz");
     if (!text) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
-    MatrahsizArgs args = {text, subType, amount};
     return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kMatrahsizReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      const MatrahsizArgs& m = *static_cast<const MatrahsizArgs*>(a);
-                                                      return prepare_Matrahsiz(out, max, m.text, m.subType, m.amount);
-                                                  },
-                                                  &args, static_cast<ST_TICKET*>(recs[0]), timeout);
+                             return Single(itf, hTrx, buf, kMatrahsizReq,
+                                           [&](uint8_t* out, int32_t max) {
+                                               return prepare_Matrahsiz(out, max, text, subType, amount);
+                                           },
+                                           static_cast<ST_TICKET*>(recs[0]), timeout);
                          });
 }
 
 uint32_t FP3_VoidItem(uint32_t hInt, uint64_t hTrx, uint16_t itemIndex, uint64_t quantity, uint8_t precision,
                       ST_TICKET* ticket, int32_t timeout) {
     const ExportDef def = TrxExport("FP3_VoidItem");
-    VoidItemArgs args = {itemIndex, quantity, precision};
     return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kVoidItemReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      const VoidItemArgs& v = *static_cast<const VoidItemArgs*>(a);
-                                                      return prepare_VoidItem(out, max, v.index, v.quantity,
-                                                                              v.precision);
-                                                  },
-                                                  &args, static_cast<ST_TICKET*>(recs[0]), timeout);
+                             return Single(itf, hTrx, buf, kVoidItemReq,
+                                           [&](uint8_t* out, int32_t max) {
+                                               return prepare_VoidItem(out, max, itemIndex, quantity, precision);
+                                           },
+                                           static_cast<ST_TICKET*>(recs[0]), timeout);
                          });
 }
 
@@ -753,12 +770,9 @@ uint32_t FP3_Payment(uint32_t hInt, uint64_t hTrx, ST_PAYMENT_REQUEST* payment, 
     return RunExportWith(def, hInt, timeout, &hTrx,
                          {{payment, ZEPLINK_STRUCT_PAYMENT_REQUEST, 1}, {ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return SingleCommand(itf, hTrx, buf, kPaymentReq,
-                                                  [](uint8_t* out, int32_t max, const void* a) {
-                                                      return prepare_Payment(
-                                                          out, max,
-                                                          static_cast<ST_PAYMENT_REQUEST*>(const_cast<void*>(a)));
-                                                  },
-                                                  recs[0], static_cast<ST_TICKET*>(recs[1]), timeout);
+                             ST_PAYMENT_REQUEST* cur = static_cast<ST_PAYMENT_REQUEST*>(recs[0]);
+                             return Single(itf, hTrx, buf, kPaymentReq,
+                                           [&](uint8_t* out, int32_t max) { return prepare_Payment(out, max, cur); },
+                                           static_cast<ST_TICKET*>(recs[1]), timeout);
                          });
 }

@@ -67,6 +67,11 @@ enum BuilderId {
     kBParkingTicket, kBTaxFree, kBTaxFreeRefund, kBTaxFreeInfo,
 };
 
+// The voucher's amount goes ahead of the sub-command.
+void FillGiderAmount(GroupWriter& w, const void*, void* record, uint32_t) {
+    w.Bcd(VOD_EXT_GIDER_PUSUSULASI_AMOUNT, static_cast<const ST_GIDER_PUSULASI*>(record)->Amount, 6);
+}
+
 const BuilderDef kBuilders[] = {
     {"prepare_Plus_Ex", 12, kGroupScratch, false},
     {"prepare_Minus_Ex", 12, kGroupScratch, false},
@@ -97,7 +102,7 @@ const BuilderDef kBuilders[] = {
     {"prepare_SetOnlineInvoice", 32, kGroupScratch, false},
     {"prepare_SendEBilet", 45, kGroupScratch, false},
     {"prepare_SendEIrsaliyeInfo", 46, kGroupScratch, false},
-    {"prepare_SendGiderPusulasi", 40, kGroupScratch, false},
+    {"prepare_SendGiderPusulasi", 40, kGroupScratch, false, FillGiderAmount},
     {"prepare_SendSMMData", 39, kGroupScratch, false},
     {"prepare_SendSMMBilgiFisiData", 47, kGroupScratch, false},
     {"prepare_SetParkingTicket", 23, kGroupScratch, false},
@@ -225,7 +230,7 @@ const FieldRow kEIrsaliyeRows[] = {
     DOC_ROW(VOD_EXT_DEVICE_E_IRSALIYE_TRANSFER_DATE, ST_E_IRSALIYE_BILGI, TransferDate, Bytes),
 };
 
-// The voucher's amount goes ahead of the sub-command; these follow it.
+// The voucher's fields after the sub-command.
 const FieldRow kGiderPusulasiRows[] = {
     DOC_ROW(VOD_EXT_DIGER_BELGE_ALICI_ADSOYAD, ST_GIDER_PUSULASI, AliciAdiSoyadi, Bytes),
     DOC_ROW(VOD_EXT_DIGER_BELGE_ALICI_ADRES, ST_GIDER_PUSULASI, AliciAdres, Bytes),
@@ -379,14 +384,7 @@ void FillReversal(GroupWriter& w, const void*, void* record, uint32_t index) {
     const ST_PAYMENT_REQUEST& p = static_cast<const ST_PAYMENT_REQUEST*>(record)[index];
     const ST_ORG_TRANS_DATA& o = p.OrgTransData;
     w.U16(VOD_EXT_DEVICE_ODEME_INDEX, static_cast<uint16_t>(index));
-    w.U64(VOD_EXT_DEVICE_ODEME_TIP, p.typeOfPayment);
-    w.U32(VOD_EXT_DEVICE_ODEME_ALT_TIP, p.subtypeOfPayment);
-    w.U16(VOD_EXT_DEVICE_ODEME_TAKSIT_SAYISI, p.numberOfinstallments);
-    w.U16(VOD_EXT_DEVICE_ODEME_BKM_ID, p.bankBkmId);
-    w.U32(VOD_EXT_DEVICE_ODEME_TUTAR, p.payAmount);
-    w.U16(VOD_EXT_DEVICE_ODEME_PARA_BIRIMI, p.payAmountCurrencyCode);
-    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentName, sizeof p.paymentName, 23);
-    w.Field(VOD_EXT_DEVICE_ODEME_TEXT, p.paymentInfo, sizeof p.paymentInfo, 23);
+    PutPaymentHead(w, p);
     w.Raw(VOD_EXT_DEVICE_TRANS_REF_CODE, o.referenceCodeOfTransaction, sizeof o.referenceCodeOfTransaction);
     w.Raw(VOD_EXT_DEVICE_REFUND_RRN, o.rrn, sizeof o.rrn);
     w.Raw(VOD_EXT_DEVICE_REFUND_ORG_MERCHANT_ID, o.MerchantId, sizeof o.MerchantId);
@@ -535,35 +533,13 @@ void FillParkingTicket(GroupWriter& w, const void* args, void*, uint32_t) {
 
 enum class RecordEnd { ItemCountLine, ExitOnly };
 
-// Converts a builder's record(s); false with the builder's result when that
-// failed (a missing record is no record of any layout).
-bool ConvertForBuilder(StructArg& conv, const BuilderDef& def, bool present, int32_t maxSize, int line,
-                       int32_t* result) {
-    uint32_t code = conv.Begin();
-    if (code == 0 && !present) code = DLL_RETCODE_INVALID_STRUCT_SIZE;
-    if (code == 0) return true;
-    if (maxSize <= 0) {
-        TraceExit(nullptr, kSourceFile, line, def.name, code);
-        *result = static_cast<int32_t>(code);
-        return false;
-    }
-    bool memory = code == DLL_RETCODE_MEMORY_ERROR;
-    if (memory)
-        VOV_TRACE(nullptr, GENERAL, "Memory error in %s", def.name);
-    else
-        VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", def.name, def.name);
-    *result = TraceBuilderExit(def.name, memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE,
-                               maxSize, line);
-    return false;
-}
-
 int32_t BuildRecordArray(BuilderId id, uint8_t* buf, int32_t maxSize, void* records, uint8_t type, uint16_t count,
                          uint32_t groups, const void* args, GroupFill fill, RecordEnd end, int line) {
     const BuilderDef& def = kBuilders[id];
     TraceBuilderEntry(def.name, maxSize);
     StructArg conv(count ? records : nullptr, type, count, kSourceFile);
     int32_t result = 0;
-    if (count && !ConvertForBuilder(conv, def, records != nullptr, maxSize, line, &result)) return result;
+    if (count && !ConvertBuilderRecord(conv, def, records != nullptr, maxSize, line, &result)) return result;
     if (groups) {
         // The frame hands a fill the record only when it converts one
         // itself: the converted array travels with the arguments.
@@ -657,20 +633,17 @@ const AnswerField kLoyaltyProcessFields[] = {
 // The hook does the reading; this row makes it run whatever the parse gave.
 const AnswerReads kLoyaltyProcessReads = {kLoyaltyProcessFields, 0, AnswerScope::FirstGroup, ReadWhen::Exchanged};
 
-bool HasReplyGroup(const uint8_t* answer, uint16_t len) {
-    return zepSearchTLV(VOD_TAG_GROUP_COMMON, 1, answer, len, nullptr, 0) != 0;
-}
-
 // An accepted command whose answer has no reply group lacks what it asked.
 uint32_t RequireReplyGroup(uint32_t result, const uint8_t* answer, uint16_t len, void*) {
-    return HasReplyGroup(answer, len) ? result : APP_ERR_MISSING_PARAMETER;
+    const uint8_t* group = nullptr;
+    return FindReplyGroup(answer, len, &group) != 0 ? result : APP_ERR_MISSING_PARAMETER;
 }
 
 uint32_t ReadLoyaltyProcess(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     ST_LOYALTY_PROCESS* p = static_cast<ST_LOYALTY_PROCESS*>(ctx);
-    if (!HasReplyGroup(answer, len)) return APP_ERR_MISSING_PARAMETER;
     uint8_t group[kGroupScratch];
     uint16_t gl = FirstReplyGroup(answer, len, group, sizeof group);
+    if (gl == 0) return APP_ERR_MISSING_PARAMETER;
     const AnswerSlot slots[] = {{&p->Command, 2}, {&p->Version, 2}};
     uint32_t rc = ReadFields(kLoyaltyProcessFields, 2, slots, group, gl);
     if (rc != 0) return rc;
@@ -681,43 +654,6 @@ uint32_t ReadLoyaltyProcess(uint32_t result, const uint8_t* answer, uint16_t len
 }
 
 // ---- Exports ------------------------------------------------------------------------
-
-constexpr ExportDef TrxExport(const char* name, ExportCheck check = nullptr) {
-    return ExportDef{name, true, false, false, check};
-}
-
-// A builder call as the request function makes it: a closure over the
-// command's arguments.
-template <typename F>
-struct BuildClosure {
-    static int32_t Call(uint8_t* out, int32_t max, const void* self) {
-        return (*static_cast<const F*>(self))(out, max);
-    }
-};
-
-template <typename F>
-Request MakeRequest(const RequestDef& def, const F& build, ST_TICKET* ticket) {
-    Request r;
-    r.def = &def;
-    r.build = &BuildClosure<F>::Call;
-    r.args = &build;
-    r.ticket = ticket;
-    return r;
-}
-
-// One command of the mode on the request function's own copy of hTrx.
-template <typename F>
-uint32_t Single(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestDef& def, const F& build,
-                ST_TICKET* ticket, int32_t timeout, const AnswerReads* reads = nullptr,
-                const AnswerSlot* slots = nullptr, AnswerHook hook = nullptr, void* hookCtx = nullptr) {
-    Request r = MakeRequest(def, build, ticket);
-    r.reads = reads;
-    r.slots = slots;
-    r.hook = hook;
-    r.hookCtx = hookCtx;
-    uint64_t h = hTrx;
-    return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
-}
 
 // The common export: the ticket as its only record.
 template <typename F>
@@ -949,7 +885,8 @@ uint32_t FP3_SendFrontStationPrint_Sub(CVovInterface* itf, uint64_t hTrx, uint8_
     uint32_t replyType = 0;
     rc = ExchangeRequest(itf, kFrontStationReq, buf, &len, &replyType, timeout);
     if (rc != 0) return rc;
-    if (!HasReplyGroup(buf, len)) return APP_ERR_MISSING_PARAMETER;
+    const uint8_t* inPlace = nullptr;
+    if (FindReplyGroup(buf, len, &inPlace) == 0) return APP_ERR_MISSING_PARAMETER;
     // The whole group, not only its first 256 bytes: a longer station answer
     // cut short would be reported as none at all.
     std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
@@ -1022,15 +959,8 @@ uint16_t CheckUserDataAnswer(const char* name, uint64_t* phTrx, uint32_t message
                              uint16_t answerLen, bool takeHandle, uint8_t* group, uint16_t* groupLen) {
     VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d) (hTrx:%016llX)", name, 0,
               static_cast<unsigned long long>(phTrx ? *phTrx : 0));
-    if ((messageType & kFiscalAnswerMask) != kFiscalAnswerFamily) {
-        TraceExit(nullptr, kSourceFile, __LINE__, name, APP_ERR_ZAD3_MESSAGE_TYPE);
-        return APP_ERR_ZAD3_MESSAGE_TYPE;
-    }
-    int32_t ecrError = 0;
-    if (zepSearchTLVbcd_32(VOD_TAG_HATA_KODU, 1, answer, answerLen, &ecrError, 2) != 0 && ecrError != 0)
-        return static_cast<uint16_t>(ecrError);
-    uint64_t h = 0;
-    if (takeHandle && phTrx && zepSearchTLV(VOD_FISCALPRINTER_MODE_HANDLE, 1, answer, answerLen, &h, 8) != 0) *phTrx = h;
+    uint32_t checked = CheckFiscalAnswer(messageType, answer, answerLen, takeHandle ? phTrx : nullptr, name);
+    if (checked != 0) return static_cast<uint16_t>(checked);
     *groupLen = FirstReplyGroup(answer, answerLen, group, kWorkBufferSize);
     uint32_t ret = 0;
     zepSearchTLV(VOD_FISCALPRINTER_MODE_RETURN_CODE, 1, group, *groupLen, &ret, 4);
@@ -1278,15 +1208,8 @@ uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t*
     static const char kName[] = "parse_MerchantSlip";
     VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d) (hTrx:%016llX)", kName, 0,
               static_cast<unsigned long long>(hTrx ? *hTrx : 0));
-    if ((messageType & kFiscalAnswerMask) != kFiscalAnswerFamily) {
-        TraceExit(nullptr, kSourceFile, __LINE__, kName, APP_ERR_ZAD3_MESSAGE_TYPE);
-        return APP_ERR_ZAD3_MESSAGE_TYPE;
-    }
-    int32_t ecrError = 0;
-    if (zepSearchTLVbcd_32(VOD_TAG_HATA_KODU, 1, answer, answerLength, &ecrError, 2) != 0 && ecrError != 0)
-        return static_cast<uint32_t>(ecrError);
-    uint64_t h = 0;
-    if (hTrx && zepSearchTLV(VOD_FISCALPRINTER_MODE_HANDLE, 1, answer, answerLength, &h, 8) != 0) *hTrx = h;
+    uint32_t checked = CheckFiscalAnswer(messageType, answer, answerLength, hTrx, kName);
+    if (checked != 0) return checked;
 
     std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
     if (!group) return DLL_RETCODE_MEMORY_ERROR;
@@ -1422,29 +1345,8 @@ int32_t prepare_SendEIrsaliyeInfo(uint8_t* buf, int32_t MaxSize, ST_E_IRSALIYE_B
 }
 
 int32_t prepare_SendGiderPusulasi(uint8_t* buf, int32_t MaxSize, ST_GIDER_PUSULASI* voucher) {
-    // The group opens with the amount, ahead of the sub-command, so it is
-    // assembled here; the room and the overflow rule are the frame's.
-    const BuilderDef& def = kBuilders[kBGiderPusulasi];
-    TraceBuilderEntry(def.name, MaxSize);
-    StructArg conv(voucher, ZEPLINK_STRUCT_GIDER_PUSULASI, 1, kSourceFile);
-    int32_t result = 0;
-    if (!ConvertForBuilder(conv, def, voucher != nullptr, MaxSize, __LINE__, &result)) return result;
-    const ST_GIDER_PUSULASI& r = *conv.As<ST_GIDER_PUSULASI>();
-    uint8_t scratch[kGroupScratch];
-    GroupWriter w(scratch, def.scratch);
-    w.Bcd(VOD_EXT_GIDER_PUSUSULASI_AMOUNT, r.Amount, 6);
-    w.U16(kTagSubCommand, def.subCommand);
-    PutFields(w, &r, kGiderPusulasiRows);
-    // Tag, length and value, written only below MaxSize.
-    const int32_t need = 2 + (w.Length() < 0x80 ? 1 : (w.Length() <= 0xFF ? 2 : 3)) + w.Length();
-    if (w.Full() || MaxSize <= 0 || !buf || need >= MaxSize) {
-        result = MaxSize == INT32_MAX ? INT32_MAX : MaxSize + 1;
-    } else {
-        zepSetTLVEx(buf, static_cast<uint16_t>(need + 1), kTagGroupCommon, w.Data(), w.Length());
-        result = need;
-    }
-    conv.Finish();
-    return TraceBuilderExit(def.name, result, MaxSize, __LINE__);
+    const BuilderRecord rec = {voucher, ZEPLINK_STRUCT_GIDER_PUSULASI};
+    return RunBuilder(kBuilders[kBGiderPusulasi], buf, MaxSize, FILL_ROWS(kGiderPusulasiRows), nullptr, &rec);
 }
 
 int32_t prepare_SendSMMData(uint8_t* buf, int32_t MaxSize, ST_SMM_DATA* data) {
@@ -1453,7 +1355,7 @@ int32_t prepare_SendSMMData(uint8_t* buf, int32_t MaxSize, ST_SMM_DATA* data) {
     TraceBuilderEntry(def.name, MaxSize);
     StructArg conv(data, ZEPLINK_STRUCT_SMM_DATA, 1, kSourceFile);
     int32_t result = 0;
-    if (!ConvertForBuilder(conv, def, true, MaxSize, __LINE__, &result)) return result;
+    if (!ConvertBuilderRecord(conv, def, true, MaxSize, __LINE__, &result)) return result;
     if (MaxSize > 0 && buf) buf[0] = 0;
     conv.Finish();
     return TraceBuilderExit(def.name, 0, MaxSize, __LINE__);

@@ -6,6 +6,13 @@
 
 #include "ZepLinkDocuments.h"
 
+namespace fiscal {
+class GroupWriter;
+}
+
+// The fields a payment group and a payment reversal group open with.
+void PutPaymentHead(fiscal::GroupWriter& w, const ST_PAYMENT_REQUEST& p);
+
 int32_t prepare_SetCurrencyProfileIndex(uint8_t* buf, int32_t MaxSize, uint8_t profileIndex);
 int32_t prepare_GetUserData(uint8_t* buf, int32_t MaxSize);
 int32_t prepare_SetBackGroundUserDefinition(const char* szUserDefinedTranGroup,

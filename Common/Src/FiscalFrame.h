@@ -24,6 +24,7 @@
 #include "ZepLinkNames.h"
 
 class CVovInterface;
+class StructArg;
 
 namespace fiscal {
 
@@ -81,6 +82,7 @@ struct BuilderDef {
     uint16_t subCommand;
     uint16_t scratch;       // kGroupScratch or kSmallScratch
     bool quiet;             // writes no trace line
+    GroupFill head = nullptr;   // TLVs ahead of the sub-command (one e-document has one)
 };
 
 // A builder's record argument (converted around the group).
@@ -97,6 +99,13 @@ struct BuilderRecord {
 // (0xF022 / 0xF02A when maxSize <= 0). maxSize <= 0 is an overflow.
 int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFill fill,
                    const void* args, const BuilderRecord* record = nullptr, uint32_t groups = 1);
+
+// Converts a builder's record (conv, begun here): true when it can be used;
+// else false with the builder's result in *result (a pseudo-length, or
+// 0xF022 / 0xF02A when maxSize <= 0) and its lines written. A record that
+// is not present is no record of any layout.
+bool ConvertBuilderRecord(StructArg& conv, const BuilderDef& def, bool present, int32_t maxSize, int line,
+                          int32_t* result);
 
 // The builder trace lines, for builders that wrap another one.
 void TraceBuilderEntry(const char* name, int32_t maxSize);
@@ -197,6 +206,35 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
 // Copies the first reply group of an answer into area (room bytes); its
 // length, 0 when there is none.
 uint16_t FirstReplyGroup(const uint8_t* answer, uint16_t len, uint8_t* area, uint16_t room);
+// The first reply group of an answer in place: its length (0 when there is
+// none or it is empty), *group its value inside the answer.
+uint16_t FindReplyGroup(const uint8_t* answer, uint16_t len, const uint8_t** group);
+
+// A request whose builder is a closure over the command's arguments
+// (called as build(out, max)); the closure must outlive the request.
+template <typename F>
+Request MakeRequest(const RequestDef& def, const F& build, ST_TICKET* ticket) {
+    Request r;
+    r.def = &def;
+    r.build = [](uint8_t* out, int32_t max, const void* self) { return (*static_cast<const F*>(self))(out, max); };
+    r.args = &build;
+    r.ticket = ticket;
+    return r;
+}
+
+// One command of the mode on the request function's own copy of hTrx.
+template <typename F>
+uint32_t Single(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, const RequestDef& def, const F& build,
+                ST_TICKET* ticket, int32_t timeout, const AnswerReads* reads = nullptr,
+                const AnswerSlot* slots = nullptr, AnswerHook hook = nullptr, void* hookCtx = nullptr) {
+    Request r = MakeRequest(def, build, ticket);
+    r.reads = reads;
+    r.slots = slots;
+    r.hook = hook;
+    r.hookCtx = hookCtx;
+    uint64_t h = hTrx;
+    return RunRequest(itf, &h, buf, kWorkBufferSize, r, timeout);
+}
 
 // ---- Export half -----------------------------------------------------------
 
@@ -217,6 +255,11 @@ struct ExportDef {
     bool handleLine;              // "hTrx:%08lX" before the exit line
     ExportCheck check;
 };
+
+// Plain exports of a transaction: entry line with the handle, plain exit.
+constexpr ExportDef TrxExport(const char* name, ExportCheck check = nullptr) {
+    return ExportDef{name, true, false, false, check};
+}
 
 // Body of an export: the interface, the work buffer and the current-layout
 // records in argument order.

@@ -478,6 +478,20 @@ void ParsePayments(const uint8_t* table, uint16_t len, ST_TICKET* t, ParseBuffer
 
 }  // namespace
 
+uint32_t CheckFiscalAnswer(uint32_t messageType, const uint8_t* list, uint16_t len, uint64_t* handle,
+                           const char* exitName) {
+    if ((messageType & kFiscalAnswerMask) != kFiscalAnswerFamily) {
+        if (exitName) TraceExit(nullptr, kSourceFile, __LINE__, exitName, APP_ERR_ZAD3_MESSAGE_TYPE);
+        return APP_ERR_ZAD3_MESSAGE_TYPE;
+    }
+    int32_t ecrError = 0;
+    if (zepSearchTLVbcd_32(VOD_TAG_HATA_KODU, 1, list, len, &ecrError, 2) != 0 && ecrError != 0)
+        return static_cast<uint32_t>(ecrError);
+    uint64_t h = 0;
+    if (handle && zepSearchTLV(VOD_FISCALPRINTER_MODE_HANDLE, 1, list, len, &h, 8) != 0) *handle = h;
+    return 0;
+}
+
 uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,
                        uint16_t* count, uint32_t replyTag, const uint8_t* reply, uint16_t len,
                        ST_TICKET* ticket) {
@@ -505,14 +519,8 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
             n = item.length < avail ? item.length : avail;
         }
     }
-    if ((type & kFiscalAnswerMask) != kFiscalAnswerFamily) return APP_ERR_ZAD3_MESSAGE_TYPE;
-
-    int32_t ecrError = 0;
-    if (zepSearchTLVbcd_32(VOD_TAG_HATA_KODU, 1, list, n, &ecrError, 2) != 0 && ecrError != 0)
-        return static_cast<uint32_t>(ecrError);
-
-    uint64_t handle = 0;
-    if (zepSearchTLV(VOD_FISCALPRINTER_MODE_HANDLE, 1, list, n, &handle, 8) != 0) *phTrx = handle;
+    uint32_t checked = CheckFiscalAnswer(type, list, n, phTrx);
+    if (checked != 0) return checked;
 
     std::unique_ptr<ParseBuffers> owner(new (std::nothrow) ParseBuffers);
     ParseBuffers* b = owner.get();

@@ -32,19 +32,6 @@ size_t TlvHeaderSize(uint32_t tag, size_t n) {
     return tagSize + lenSize;
 }
 
-// A TLV found in a list, looking into the groups zepSearchTLV looks into.
-bool FindTlvIn(const uint8_t* list, size_t n, uint32_t tag, ZepTlvItem* out) {
-    ZepTlvCursor cursor(tag, list, n);
-    const uint8_t* value = nullptr;
-    uint16_t length = 0;
-    if (!cursor.Next(&value, &length)) return false;
-    *out = ZepTlvItem{};
-    out->tag = tag;
-    out->value = value;
-    out->length = length;
-    return true;
-}
-
 void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, const uint64_t* handle) {
     if (!handle) {
         TraceExit(itf, kSourceFile, line, name, code);
@@ -146,6 +133,26 @@ int32_t TraceBuilderExit(const char* name, int32_t result, int32_t maxSize, int 
     return result;
 }
 
+bool ConvertBuilderRecord(StructArg& conv, const BuilderDef& def, bool present, int32_t maxSize, int line,
+                          int32_t* result) {
+    uint32_t code = conv.Begin();
+    if (code == 0 && !present) code = DLL_RETCODE_INVALID_STRUCT_SIZE;
+    if (code == 0) return true;
+    if (maxSize <= 0) {
+        if (!def.quiet) TraceExit(nullptr, kSourceFile, line, def.name, code);
+        *result = static_cast<int32_t>(code);
+        return false;
+    }
+    bool memory = code == DLL_RETCODE_MEMORY_ERROR;
+    if (memory)
+        VOV_TRACE(nullptr, GENERAL, "Memory error in %s", def.name);
+    else
+        VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", def.name, def.name);
+    int32_t pseudo = memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE;
+    *result = def.quiet ? pseudo : TraceBuilderExit(def.name, pseudo, maxSize, line);
+    return false;
+}
+
 int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFill fill, const void* args,
                    const BuilderRecord* record, uint32_t groups) {
     if (!def.quiet) TraceBuilderEntry(def.name, maxSize);
@@ -153,22 +160,8 @@ int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFi
     void* rec = nullptr;
     if (record) {
         conv.emplace(record->ptr, record->typeCode, 1, kSourceFile);
-        uint32_t code = conv->Begin();
-        // A missing record is no record of any layout.
-        if (code == 0 && !record->ptr) code = DLL_RETCODE_INVALID_STRUCT_SIZE;
-        if (code != 0) {
-            bool memory = code == DLL_RETCODE_MEMORY_ERROR;
-            if (maxSize <= 0) {
-                if (!def.quiet) TraceExit(nullptr, kSourceFile, __LINE__, def.name, code);
-                return static_cast<int32_t>(code);
-            }
-            if (memory)
-                VOV_TRACE(nullptr, GENERAL, "Memory error in %s", def.name);
-            else
-                VOV_TRACE(nullptr, GENERAL, "%s struct size invalid in %s", def.name, def.name);
-            int32_t pseudo = memory ? PREPARE_RESULT_MEMORY_ERROR : PREPARE_RESULT_INVALID_STRUCT_SIZE;
-            return def.quiet ? pseudo : TraceBuilderExit(def.name, pseudo, maxSize, __LINE__);
-        }
+        int32_t refused = 0;
+        if (!ConvertBuilderRecord(*conv, def, record->ptr != nullptr, maxSize, __LINE__, &refused)) return refused;
         rec = conv->Ptr();
     }
 
@@ -181,6 +174,7 @@ int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFi
         GroupWriter w(scratch, area);
         for (uint32_t i = 0; i < groups; ++i) {
             w.Reset();
+            if (def.head) def.head(w, args, rec, i);
             w.U16(kTagSubCommand, def.subCommand);
             if (fill) fill(w, args, rec, i);
             if (w.Full()) {
@@ -266,11 +260,19 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
     return records[0].retcode;
 }
 
+uint16_t FindReplyGroup(const uint8_t* answer, uint16_t len, const uint8_t** group) {
+    ZepTlvCursor cursor(kTagGroupCommon, answer, len);
+    uint16_t length = 0;
+    *group = nullptr;
+    if (!cursor.Next(group, &length)) return 0;
+    return length;
+}
+
 uint16_t FirstReplyGroup(const uint8_t* answer, uint16_t len, uint8_t* area, uint16_t room) {
-    ZepTlvItem item{};
-    if (!FindTlvIn(answer, len, kTagGroupCommon, &item)) return 0;
-    uint16_t n = item.length < room ? item.length : room;
-    memcpy(area, item.value, n);
+    const uint8_t* group = nullptr;
+    uint16_t length = FindReplyGroup(answer, len, &group);
+    uint16_t n = length < room ? length : room;
+    if (n) memcpy(area, group, n);
     return n;
 }
 
@@ -279,8 +281,9 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
     for (uint8_t i = 0; i < count; ++i) {
         const AnswerField& f = fields[i];
         const AnswerSlot& slot = slots[f.slot];
+        ZepTlvCursor cursor(f.tag, list, len);
         ZepTlvItem item{};
-        bool found = FindTlvIn(list, len, f.tag, &item);
+        bool found = cursor.Next(&item.value, &item.length);
         // An empty value carries nothing: for a required field it is as
         // missing as an absent tag, as the ticket parser reads it.
         if (!found || (f.required && item.length == 0)) {
@@ -312,14 +315,14 @@ uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, ui
     if (r.reads->scope == AnswerScope::Top) {
         rc = ReadFields(r.reads->fields, r.reads->count, r.slots, answer, len);
     } else {
+        // Without a reply group (or with an empty one) nothing can be read.
         uint8_t group[kGroupScratch];
-        ZepTlvItem item{};
-        if (!FindTlvIn(answer, len, kTagGroupCommon, &item)) {
+        uint16_t n = FirstReplyGroup(answer, len, group, sizeof group);
+        if (n == 0) {
             for (uint8_t i = 0; i < r.reads->count; ++i)
                 if (r.reads->fields[i].required) return APP_ERR_MISSING_PARAMETER;
             return result;
         }
-        uint16_t n = FirstReplyGroup(answer, len, group, sizeof group);
         rc = ReadFields(r.reads->fields, r.reads->count, r.slots, group, n);
     }
     return rc != 0 ? rc : result;

@@ -13,6 +13,15 @@ constexpr uint16_t kMaxReturnCodes = ZEPLINK_MAX_RETURN_CODES;
 constexpr uint32_t kFiscalAnswerMask = 0xFFF0FF;
 constexpr uint32_t kFiscalAnswerFamily = 0xFF8089;
 
+// The first checks of every answer of the mode, in the parsers' order:
+// the message family (0x92B) and the ECR's error code 0xDFEF06 (returned
+// when present and not 0); then, when handle is not null, the top-level
+// handle 0xDFEDE1 is taken into *handle when present. 0 when both pass.
+// A reply parser of its own names itself in exitName: a wrong family then
+// writes its exit line.
+uint32_t CheckFiscalAnswer(uint32_t messageType, const uint8_t* list, uint16_t len, uint64_t* handle,
+                           const char* exitName = nullptr);
+
 // Working storage of one parse: a reply group or the ticket table is cut to
 // kParseGroupMax bytes, an item, loyalty or payment group and the parts of a
 // combined payment to kParseEntryMax.

@@ -95,9 +95,12 @@ ZEPLINK_API int32_t prepare_GetTicket(uint8_t *buf, int32_t MaxSize, uint16_t it
                                       uint32_t linesHeld);
 /* Reads the receipt into ticket (not null) page by page, asking only for
  * what the ticket does not hold yet (pass a zeroed ticket for the whole
- * receipt). Pages read stay in the ticket when a later one fails. Ends with
- * 0xF023 (DLL_RETCODE_ECR_VALUE_ERROR) when the ECR asks for another page
- * that brings nothing, reports more entries than the record holds, or keeps
+ * receipt). Pages read stay in the ticket when a later one fails.
+ * 0xF023 (DLL_RETCODE_ECR_VALUE_ERROR) after a read-back means the ticket
+ * is not the whole receipt: either the receipt has more items (512),
+ * payments (24) or printed lines (1024) than the record holds, and the
+ * ticket holds everything that fits (a GENERAL log line names what was
+ * cut), or the ECR asked for another page that brought nothing, or kept
  * asking past the record's capacity in pages. */
 ZEPLINK_API uint32_t FP3_GetTicket(uint32_t hInt, uint64_t hTrx, ST_TICKET *ticket, int32_t timeout);
 

@@ -273,3 +273,46 @@ INSTANTIATE_TEST_SUITE_P(Log, Lines, ::testing::Values(Line::Tcp), Name);
 
 }  // namespace
 }  // namespace receipttest
+
+namespace receipttest {
+namespace {
+
+class LongReceipt : public ReceiptLink {
+protected:
+    bool Logs() const override { return true; }
+};
+
+// More printed lines than the ticket holds: every item and payment still
+// arrives, the lines fill the ticket, and the call says the receipt was cut.
+TEST_P(LongReceipt, ReadBackHoldsWhatFitsAndSaysWhatWasCut) {
+    uint64_t h = Open();
+    for (int i = 0; i < 30; ++i) {
+        ST_ITEM it = Item(("URUN " + std::to_string(i)).c_str(), 100 + i);
+        ASSERT_EQ(FP3_ItemSale(hInt, h, &it, nullptr, kTimeout), 0u);
+    }
+    for (int i = 0; i < 5; ++i) {
+        ST_PAYMENT_REQUEST cash = Payment(10 + i);
+        ASSERT_EQ(FP3_Payment(hInt, h, &cash, nullptr, kTimeout), 0u);
+    }
+    ecr->PrintFiller(1100 - ecr->Current().lines.size());
+    ASSERT_EQ(ecr->Current().lines.size(), 1100u);
+    // Small pages, so that items and payments also take several rounds.
+    ecr->SetPageSize(8, 2, 64);
+    auto t = Ticket();
+    EXPECT_EQ(WithinSeconds(60, [&] { return FP3_GetTicket(hInt, h, t.get(), kTimeout); }), 0xF023u);
+    EXPECT_EQ(t->numberOfItemsInThis, 30);
+    EXPECT_EQ(t->numberOfPaymentsInThis, 5);
+    EXPECT_EQ(t->numberOfPrinterLinesInThis, 1024);
+    EXPECT_EQ(t->totalNumberOfPrinterLines, 1100);
+    EXPECT_EQ(std::string(t->SaleInfo[29].Name), "URUN 29");
+    EXPECT_EQ(t->stPayment[4].payAmount, 14u);
+    EXPECT_EQ(std::string(t->stPrinterCopy[1023].line, 11), "SATIR 01023");
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "FP3_GetTicket_Sub: the ticket holds printed lines 1024 of 1100"));
+    // Sixteen pages of 64 lines fill the ticket; no round is spent beyond.
+    EXPECT_EQ(ecr->StatusCount(), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LongReceipt, ::testing::Values(Line::Tcp, Line::Pty), Name);
+
+}  // namespace
+}  // namespace receipttest

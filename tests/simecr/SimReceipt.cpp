@@ -214,6 +214,16 @@ void SimReceiptEcr::SetCounters(uint16_t zNo, uint16_t fisNo, uint16_t ejNo) {
     ejNo_ = ejNo;
 }
 
+void SimReceiptEcr::PrintFiller(size_t lines) {
+    std::lock_guard<std::mutex> l(m_);
+    if (!isOpen_) return;
+    for (size_t i = 0; i < lines; ++i) {
+        char b[32];
+        snprintf(b, sizeof b, "SATIR %05zu", open_.lines.size());
+        Print(open_, b);
+    }
+}
+
 bool SimReceiptEcr::HasOpenTransaction() const {
     std::lock_guard<std::mutex> l(m_);
     return isOpen_;

@@ -105,6 +105,9 @@ public:
     void SetHashExpiry(const Bytes& bcd);          // sent in DF51 with the start answer
     void SetEchoVersions(bool old, bool fresh);    // which version texts the echo carries
     void SetCounters(uint16_t zNo, uint16_t fisNo, uint16_t ejNo);
+    // Prints `lines` more lines on the open receipt: a long receipt without
+    // as many items.
+    void PrintFiller(size_t lines);
 
     // ---- Observations ----
     bool HasOpenTransaction() const;
