@@ -15,18 +15,18 @@
 # set (data/standin); a set that carries the file STANDIN is marked as such
 # and the library says so in the log of every pairing.
 #
-# Output: ZEP_GENERATED_SOURCES (one .cpp in ${CMAKE_BINARY_DIR}/generated).
+# Output: ZEP_GENERATED_SOURCES (one .cpp in ${PROJECT_BINARY_DIR}/generated).
 
 set(_zpd_dir "${ZEP_PROTOCOL_DATA_DIR}")
 if(_zpd_dir STREQUAL "" AND ZEP_BUILD_TESTS)
-  set(_zpd_dir "${CMAKE_SOURCE_DIR}/data/standin")
+  set(_zpd_dir "${PROJECT_SOURCE_DIR}/data/standin")
   message(WARNING
     "ZEP_PROTOCOL_DATA_DIR is not set: this test build uses the stand-in protocol data of "
     "${_zpd_dir}, whose CA keys are public. Do not ship this library; configure a release "
     "with -DZEP_BUILD_TESTS=OFF -DZEP_PROTOCOL_DATA_DIR=<directory of the real data>.")
 endif()
 
-set(_zpd_out "${CMAKE_BINARY_DIR}/generated/ZepProtocolData.cpp")
+set(_zpd_out "${PROJECT_BINARY_DIR}/generated/ZepProtocolData.cpp")
 
 # name|file|form (PEM, DER or the exact byte count)
 set(_zpd_items
@@ -69,7 +69,7 @@ else()
     if(NOT EXISTS "${_path}")
       message(FATAL_ERROR "Protocol data: ${_path} is missing")
     endif()
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_path}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_path}")
     file(READ "${_path}" _hex HEX)
     string(LENGTH "${_hex}" _hexlen)
     math(EXPR _size "${_hexlen} / 2")

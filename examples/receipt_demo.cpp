@@ -8,11 +8,16 @@
 // files. The program pairs with the ECR, opens a transaction, sells two
 // items, voids one of them, takes the subtotal, pays part in cash and the
 // rest by card, closes the receipt, reads it back and prints it.
+//
+// scripts/demo.sh runs it against the simulated ECR. Against a real ECR it
+// issues a real fiscal receipt, with a real card payment.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "ZepLink.h"
 
@@ -27,19 +32,75 @@ int Usage() {
     return 2;
 }
 
-std::string ErrorText(uint32_t code) {
-    char name[68];
-    GetErrorMessage(code, name);
-    return name;
+// Payment type codes this demo sends; their meaning is the ECR's.
+struct PaymentType {
+    uint64_t code;
+    const char* name;
+};
+const PaymentType kCash = {1, "cash"};
+const PaymentType kCard = {4, "bank card"};
+
+std::string PaymentTypeName(uint64_t code) {
+    for (const PaymentType& t : {kCash, kCard})
+        if (t.code == code) return t.name;
+    return "payment type " + std::to_string(code);
 }
 
-// Reports a failed step; true when it succeeded.
+// Where the library writes its log: LogPath, or else the configuration
+// directory.
+std::string g_logDir;
+
+// The newest log file of the library, or the directory when there is none yet.
+std::string LogFile() {
+    std::error_code ec;
+    std::filesystem::path newest;
+    for (const auto& e : std::filesystem::directory_iterator(g_logDir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("ZEPDLL_", 0) == 0 && (newest.empty() || name > newest.filename().string()))
+            newest = e.path();
+    }
+    return newest.empty() ? g_logDir : newest.string();
+}
+
+// The library's texts are ISO-8859-9; the terminal wants UTF-8. The code
+// page is Latin-1 but for six Turkish letters.
+std::string Utf8(const char* text) {
+    static const struct { unsigned char c; uint16_t u; } kTurkish[] = {
+        {0xD0, 0x011E}, {0xDD, 0x0130}, {0xDE, 0x015E}, {0xF0, 0x011F}, {0xFD, 0x0131}, {0xFE, 0x015F}};
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        uint16_t u = *p;
+        for (const auto& t : kTurkish)
+            if (t.c == *p) u = t.u;
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else {
+            if (u < 0x800) {
+                out += static_cast<char>(0xC0 | (u >> 6));
+            } else {
+                out += static_cast<char>(0xE0 | (u >> 12));
+                out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            }
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Reports a step: on failure the result's name and text from the library,
+// and where the log with the cause is.
 bool Step(const char* what, uint32_t code) {
     if (code == 0) {
         printf("  %-28s ok\n", what);
         return true;
     }
-    printf("  %-28s failed: 0x%04X %s\n", what, code, ErrorText(code).c_str());
+    char name[68];
+    char text[107];
+    GetErrorMessage(code, name);
+    GetErrorTurkishDescription(code, text);
+    printf("  %-28s failed: 0x%04X %s\n", what, code, name);
+    printf("  %-28s %s\n", "", Utf8(text).c_str());
+    printf("  the log says why: %s\n", LogFile().c_str());
     return false;
 }
 
@@ -71,11 +132,11 @@ ST_ITEM MakeItem(const char* name, uint32_t price, uint32_t count, uint8_t preci
     return it;
 }
 
-ST_PAYMENT_REQUEST MakePayment(uint32_t amount, uint16_t bankBkmId, const char* name) {
+ST_PAYMENT_REQUEST MakePayment(const PaymentType& type, uint32_t amount, uint16_t bankBkmId, const char* name) {
     ST_PAYMENT_REQUEST p;
     memset(&p, 0, sizeof p);
     p.size = sizeof p;
-    p.typeOfPayment = bankBkmId ? 4 : 1;
+    p.typeOfPayment = type.code;
     p.subtypeOfPayment = 1;
     p.payAmount = amount;
     p.payAmountCurrencyCode = 949;
@@ -100,8 +161,7 @@ void PrintTicket(const ST_TICKET& t) {
     printf("Payments (%u):\n", t.totalNumberOfPayments);
     for (int i = 0; i < t.numberOfPaymentsInThis && i < ZEPLINK_TICKET_MAX_PAYMENTS; ++i) {
         const ST_PAYMENT& p = t.stPayment[i];
-        printf("  %2d  type %llu  %10s", i, static_cast<unsigned long long>(p.typeOfPayment),
-               Amount(p.payAmount).c_str());
+        printf("  %2d  %-10s %10s", i, PaymentTypeName(p.typeOfPayment).c_str(), Amount(p.payAmount).c_str());
         if (p.stBankPayment.bankBkmId != 0)
             printf("  %s, card %s, auth %s", Text(p.stBankPayment.bankName, sizeof p.stBankPayment.bankName).c_str(),
                    Text(p.stBankPayment.stCard.pan, sizeof p.stBankPayment.stCard.pan).c_str(),
@@ -122,6 +182,8 @@ void PrintTicket(const ST_TICKET& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so that a caller reading a pipe sees each step as it ends.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 4) return Usage();
     std::string mode = argv[1], target = argv[2], configDir = argv[3];
     ST_INTERFACE_XML_DATA s;
@@ -154,7 +216,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "receipt_demo: cannot use the configuration directory %s\n", configDir.c_str());
         return 1;
     }
+    ST_GLOBAL_XML_DATA g;
+    memset(&g, 0, sizeof g);
+    g.StructSize = sizeof g;
+    g_logDir = FP3_GetGlobalXmlData(&g) == 0 && g.LogPath[0] ? std::string(g.LogPath) : configDir;
     printf("ZepLink receipt demo, ECR at %s\n", target.c_str());
+    printf("  log files of the library in %s\n", g_logDir.c_str());
     uint32_t hInt = 0;
     if (FP3_GetInterfaceHandleByID(&hInt, kInterfaceId) == 0) {
         if (!Step("update interface", FP3_UpdateInterfaceXmlDataByHandle(hInt, &s))) return 1;
@@ -175,6 +242,9 @@ int main(int argc, char** argv) {
     memset(&presp, 0, sizeof presp);
     presp.StructSize = sizeof presp;
     if (!Step("pair", FP3_VOD_StartPairingInit(hInt, &pr, &presp))) return 1;
+    printf("  ECR %s %s, serial %s\n", Text(presp.szEcrBrand, sizeof presp.szEcrBrand).c_str(),
+           Text(presp.szEcrModel, sizeof presp.szEcrModel).c_str(),
+           Text(presp.szEcrSerialNumber, sizeof presp.szEcrSerialNumber).c_str());
 
     char uid[17];
     GenerateUniqueID(uid);
@@ -204,10 +274,10 @@ int main(int argc, char** argv) {
     if (!ok) return 1;
     uint32_t total = ticket->TotalReceiptAmount;
     uint32_t cashPart = total / 2;
-    ST_PAYMENT_REQUEST cash = MakePayment(cashPart, 0, "NAKIT");
-    ST_PAYMENT_REQUEST card = MakePayment(total - cashPart, 62, "KREDI KARTI");
-    printf("  subtotal %s: %s in cash, %s by card\n", Amount(total).c_str(), Amount(cashPart).c_str(),
-           Amount(total - cashPart).c_str());
+    ST_PAYMENT_REQUEST cash = MakePayment(kCash, cashPart, 0, "NAKIT");
+    ST_PAYMENT_REQUEST card = MakePayment(kCard, total - cashPart, 62, "KREDI KARTI");
+    printf("  subtotal %s: %s in %s, %s by %s\n", Amount(total).c_str(), Amount(cashPart).c_str(), kCash.name,
+           Amount(total - cashPart).c_str(), kCard.name);
     ST_CLOSE close;
     memset(&close, 0, sizeof close);
     close.size = sizeof close;
@@ -222,5 +292,6 @@ int main(int argc, char** argv) {
     back->size = sizeof *back;
     if (!Step("read the ticket back", FP3_GetTicket(hInt, hTrx, back.get(), kTimeout))) return 1;
     PrintTicket(*back);
+    printf("\nlog: %s\n", LogFile().c_str());
     return 0;
 }

@@ -4,7 +4,8 @@
 #
 #   scripts/demo.sh            (build directory: $ZEP_BUILD_ROOT/demo, default build/demo)
 #
-# The same demo drives a real ECR:
+# The same demo drives a real ECR, and there it issues a real fiscal receipt
+# with a real card payment:
 #   <build>/examples/receipt_demo --tcp HOST:PORT CONFIG_DIR
 #   <build>/examples/receipt_demo --serial DEVICE CONFIG_DIR
 set -euo pipefail
@@ -44,5 +45,7 @@ if [ -z "$PORT" ]; then
   exit 1
 fi
 
-mkdir -p "$WORK/config"
-"$BUILD/examples/receipt_demo" --tcp "127.0.0.1:$PORT" "$WORK/config"
+echo "demo: the ECR is simulated (tests/simecr on 127.0.0.1:$PORT): no real receipt is issued"
+# The configuration and the library's log stay in the build directory.
+mkdir -p "$BUILD/run"
+"$BUILD/examples/receipt_demo" --tcp "127.0.0.1:$PORT" "$BUILD/run"

@@ -16,6 +16,8 @@
  * all count as not fitting; nothing is ever written beyond MaxSize bytes),
  * or PREPARE_RESULT_MEMORY_ERROR / PREPARE_RESULT_INVALID_STRUCT_SIZE when a
  * record could not be converted (0xF022 / 0xF02A when MaxSize <= 0). */
+/* Commands (FP3_) return the codes listed at the top of ZepLinkTicket.h,
+ * and their family's own named below. */
 #ifndef ZEPLINK_DOCUMENTS_H
 #define ZEPLINK_DOCUMENTS_H
 

@@ -43,6 +43,7 @@ ZEPLINK_API uint32_t FP3_StartEx(uint32_t hInt, uint64_t *phTrx, uint8_t isBackg
  * bytes, the destination cleared over that many first). */
 ZEPLINK_API uint32_t FP3_GetCurrentHandle(uint32_t hInt, uint64_t *phTrx, uint8_t *uniqueId,
                                           int32_t uniqueIdMax, int32_t timeout);
+/* Closes the receipt of the transaction. */
 ZEPLINK_API uint32_t FP3_Close(uint32_t hInt, uint64_t hTrx, int32_t timeout);
 /* close (or null) receives the counters of the closed receipt that the
  * answer carries, whatever the result once the exchange itself worked. */
@@ -54,6 +55,7 @@ ZEPLINK_API uint32_t FP3_Echo(uint32_t hInt, ST_ECHO *echo, int32_t timeout);
  * 17 bytes); talks to no ECR. 0, or 0xF002 for a null out. */
 ZEPLINK_API uint32_t GenerateUniqueID(char *out);
 
+/* Builders of the start, handle and close commands, for FP3_MultipleCommand. */
 ZEPLINK_API int32_t FP3_prepare_Start(uint8_t *buf, int32_t MaxSize, uint8_t isBackground,
                                       const uint8_t *uniqueId, int32_t uniqueIdLen,
                                       const uint8_t *uniqueIdSign, int32_t uniqueIdSignLen,
@@ -106,6 +108,10 @@ ZEPLINK_API uint32_t FP3_GetTicket(uint32_t hInt, uint64_t hTrx, ST_TICKET *tick
 
 /* ---- Receipt steps without parameters -------------------------------- */
 
+/* Steps that carry only their sub-command: the subtotal, the void of the
+ * whole receipt, printing totals and payments, printing the part before the
+ * fiscal logo and the fiscal logo part, the payment summary on the display.
+ * Pretotal and VoidAll return the ticket (ticket may be null). */
 ZEPLINK_API int32_t prepare_Pretotal(uint8_t *buf, int32_t MaxSize);
 ZEPLINK_API int32_t prepare_VoidAll(uint8_t *buf, int32_t MaxSize);
 ZEPLINK_API int32_t prepare_PrintTotalsAndPayments(uint8_t *buf, int32_t MaxSize);
