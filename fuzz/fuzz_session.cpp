@@ -13,7 +13,8 @@
 // Control byte: bits 0-2 pick the step sequence (kSeq*), bit 3 asks for ZEP
 // version 2 (bit 4 for 3, else 1), bits 6 and 7 both set allow the 2048-bit
 // exponentiation with a fresh exponent. Without them the sequences that make
-// cryptogram B get a 256-byte odd prime made even before it is set, so that
+// cryptogram B get a prime field of 256 bytes or more (only its first 256
+// count) made even in its 256th byte before it is set, so that
 // the key agreement refuses it cheaply and the run rate stays useful. A key
 // exchange without cryptogram B keeps the exponent zero: cheap, and its keys
 // come from the input alone.
@@ -266,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.cryptogramA = ReadField(r);
     v.signature = ReadField(r);
     const bool makesExponent = sequence == kSeqCryptogramB || sequence == kSeqFull;
-    if (makesExponent && !expensive && v.prime.length == CVovSession::kNumberLength &&
+    if (makesExponent && !expensive && v.prime.length >= CVovSession::kNumberLength &&
         !v.prime.null)
         v.prime.bytes[CVovSession::kNumberLength - 1] &= 0xFE;
     SetAll(s, v, false);
