@@ -55,6 +55,11 @@ ZEPLINK_ASSERT_OFFSET(ST_PAIRING_RESPONSE, szHashExpireDate, 92);
 
 /* Pairs the interface with its ECR (INIT, KEYREQ, CLOSE, VALIDATE). 0 when
  * every package succeeded; the interface then sends encrypted commands. */
+/* Its own codes: 0xF039, 0xF03A, 0xF03D, 0xF02D, 0xF02E, 0xF028, 0xF030
+ * (certificate, signature, key and cipher steps; 0xF03A also when the
+ * library was built without protocol data), 0xF023 (the ECR sent an empty
+ * value), 0xF026 (ECR version too old), 0xF029 (no application fingerprint);
+ * else the link's codes or the ECR's error code of the failing package. */
 ZEPLINK_API uint32_t FP3_VOD_StartPairingInit(uint32_t hInt, ST_PAIRING_REQUEST *request,
                                               ST_PAIRING_RESPONSE *response);
 /* 1 when the last pairing of the interface succeeded, else 0 (or a handle code). */

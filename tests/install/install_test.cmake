@@ -8,7 +8,7 @@
 #   MODE=subproject  configures a parent project that pulls the tree in with
 #                    add_subdirectory, builds it and runs its program.
 #
-# Inputs: MODE, SOURCE_DIR, BUILD_DIR, SCRATCH, GENERATOR, C_COMPILER, LIBDIR,
+# Inputs: MODE, SOURCE_DIR, BUILD_DIR, SCRATCH, GENERATOR, C_COMPILER, PKG_CONFIG, LIBDIR,
 # INCLUDEDIR, VERSION, WERROR, JOBS.
 
 function(zep_run what)
@@ -83,16 +83,16 @@ endforeach()
 # A C99 program built with what pkg-config says, and nothing of the build tree.
 set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${LIBDIR}/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-zep_run("pkg-config" pkg-config --modversion zeplink)
+zep_run("pkg-config" ${PKG_CONFIG} --modversion zeplink)
 string(STRIP "${zep_out}" pcversion)
 if(NOT pcversion STREQUAL VERSION)
   message(FATAL_ERROR "zeplink.pc has version ${pcversion}, the project ${VERSION}")
 endif()
-zep_run("pkg-config" pkg-config --static --libs zeplink)
+zep_run("pkg-config" ${PKG_CONFIG} --static --libs zeplink)
 if(NOT zep_out MATCHES "-lmbedcrypto")
   message(FATAL_ERROR "zeplink.pc: mbed TLS is not under Libs.private: ${zep_out}")
 endif()
-zep_run("pkg-config" pkg-config --cflags --libs zeplink)
+zep_run("pkg-config" ${PKG_CONFIG} --cflags --libs zeplink)
 separate_arguments(pcflags UNIX_COMMAND "${zep_out}")
 file(MAKE_DIRECTORY "${SCRATCH}/c99")
 zep_run("C99 build with pkg-config" ${C_COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror
