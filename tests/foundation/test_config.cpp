@@ -502,3 +502,22 @@ TEST(ConfigFile, ValuesWithBlanksAtTheirEndsAreRefused) {
     EXPECT_NE(std::string::npos, ReadFile(dir.file("ZEP.XML")).find("<PortName>/dev/my port</PortName>"));
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "CreateInterface: ID contains a character the XML file cannot hold"));
 }
+
+// Without a kept copy the damaged file is not replaced: the save fails.
+TEST(ConfigFile, DamagedFileThatCannotBeKeptIsNotReplaced) {
+    TempDir dir;
+    const std::string damaged = "<ZEP><INTERFACE ID=\"A\"><!-- cut";
+    WriteFile(dir.file("ZEP.XML"), damaged);
+    for (int s = 0; s < 3; ++s) {  // every name the copy could take
+        std::string name = DamagedName(s);
+        WriteFile(dir.file(name), "");
+        for (int n = 2; n <= 100; ++n) WriteFile(dir.file(name + "-" + std::to_string(n)), "");
+    }
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    ST_INTERFACE_XML_DATA s;
+    memset(&s, 0, sizeof s);
+    uint32_t h = 0;
+    EXPECT_EQ(0xF036u, FP3_CreateInterface(&h, "NEW", 0, &s));
+    EXPECT_EQ(damaged, ReadFile(dir.file("ZEP.XML")));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "could not be loaded nor kept"));
+}
