@@ -122,6 +122,46 @@ Element* NewDocument(CMyXML& doc) {
     return doc.AddElement(root, "ZEP");
 }
 
+// True when the value, written as the file writes it (an attribute or an
+// element's text), reads back as it is (a text trimmed, as the reader
+// trims). A value cut to its field may have lost the closing half of a
+// quoted part, and nothing in the file is escaped: written as it is, it
+// would make the whole file unreadable at the next start.
+bool ReadsBack(const char* value, bool attribute) {
+    CMyXML doc;
+    Element* v = doc.AddElement(doc.AddElement(nullptr, "XML"), "V");
+    if (attribute)
+        doc.AddAttribute(v, "ID", value);
+    else
+        doc.AddNode(v, value, true);
+    std::string bytes;
+    CMyXML back;
+    if (!doc.SaveToString(bytes) || !back.LoadFromBuffer(bytes.data(), bytes.size())) return false;
+    CMyXML::CMyFinder finder(&back);
+    Element* read = finder.FindFirst("V");
+    if (!read) return false;
+    if (attribute) {
+        const CMyXML::CMyAttribute* a = read->GetAttribute(0);
+        return read->GetAttributeCount() == 1 && a->value.Equals(value);
+    }
+    CMyXML::CMyString want(value);
+    want.Trim();
+    const char* text = FirstChildText(read);
+    if (want.IsEmpty()) return read->GetChildCount() == 0;
+    return read->GetChildCount() == 1 && text && want.Equals(text);
+}
+
+// Copies a text read from the file into its field (at most size - 1
+// characters); false, with the field untouched, when what it stores would
+// not read back.
+bool CopyReadableText(char* field, size_t size, const char* text) {
+    std::string stored(text, strnlen(text, size - 1));
+    if (!ReadsBack(stored.c_str(), false)) return false;
+    memset(field, 0, size);
+    memcpy(field, stored.data(), stored.size());
+    return true;
+}
+
 // Calls f(child, text) for each child element that has a first child, in
 // order: an empty element leaves its default in place.
 template <typename F>
@@ -144,8 +184,7 @@ void ReadDllElement(Element* dll, ST_GLOBAL_XML_DATA* g) {
             int32_t v = DecimalTextToInt32(t);
             g->LogFileSize = v < 1000000 ? 1000000 : v;
         } else if (c->Name().Equals("LogPath")) {
-            memset(g->LogPath, 0, sizeof g->LogPath);
-            CopyStringBounded(g->LogPath, t, sizeof g->LogPath);
+            CopyReadableText(g->LogPath, sizeof g->LogPath, t);
         }
     });
 }
@@ -172,6 +211,10 @@ void ReadInterfaceElement(CVovInterfaceRegistry* r, Element* e, uint8_t* sw, boo
         }
     }
     if (!id[0]) return;
+    // An ID that, stored cut to 14 characters, would not read back.
+    char storedId[15];
+    CopyStringBounded(storedId, id, sizeof storedId);
+    if (!ReadsBack(storedId, true)) return;
     uint8_t* base = reinterpret_cast<uint8_t*>(&s);
     ForEachValue(e, [base, sw, hasLog](Element* c, const char* t) {
         if (c->Name().Equals("LOG")) {
@@ -190,10 +233,7 @@ void ReadInterfaceElement(CVovInterfaceRegistry* r, Element* e, uint8_t* sw, boo
                 break;
             }
             case FieldKind::Flag: *p = strcmp(t, "TRUE") == 0 ? 1 : 0; break;
-            case FieldKind::Text:
-                memset(p, 0, f.size);
-                CopyStringBounded(reinterpret_cast<char*>(p), t, f.size);
-                break;
+            case FieldKind::Text: CopyReadableText(reinterpret_cast<char*>(p), f.size, t); break;
             }
         }
     });

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "VovInterface.h"
 #include "VovPlatform.h"
+#include "VovRegistry.h"
 #include "ZepLink.h"
 
 using zeptest::ReadFile;
@@ -501,4 +502,58 @@ TEST(ConfigFile, ValuesWithBlanksAtTheirEndsAreRefused) {
     EXPECT_EQ(2u + created, FP3_GetInterfaceHandleList(list, 16));  // COM1, UPD and the accepted ones
     EXPECT_NE(std::string::npos, ReadFile(dir.file("ZEP.XML")).find("<PortName>/dev/my port</PortName>"));
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "CreateInterface: ID contains a character the XML file cannot hold"));
+}
+
+// Without a kept copy the damaged file is not replaced: the save fails.
+TEST(ConfigFile, DamagedFileThatCannotBeKeptIsNotReplaced) {
+    TempDir dir;
+    const std::string damaged = "<ZEP><INTERFACE ID=\"A\"><!-- cut";
+    WriteFile(dir.file("ZEP.XML"), damaged);
+    for (int s = 0; s < 3; ++s) {  // every name the copy could take
+        std::string name = DamagedName(s);
+        WriteFile(dir.file(name), "");
+        for (int n = 2; n <= 100; ++n) WriteFile(dir.file(name + "-" + std::to_string(n)), "");
+    }
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    ST_INTERFACE_XML_DATA s;
+    memset(&s, 0, sizeof s);
+    uint32_t h = 0;
+    EXPECT_EQ(0xF036u, FP3_CreateInterface(&h, "NEW", 0, &s));
+    EXPECT_EQ(damaged, ReadFile(dir.file("ZEP.XML")));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "could not be loaded nor kept"));
+}
+
+// A value cut to its field can lose the closing half of a quoted part; the
+// file written after the load must still load at the next start. Such a
+// value keeps its default, and an interface whose stored ID would not read
+// back is skipped.
+TEST(ConfigFile, ValuesCutToTheirFieldStillReadBackAfterTheSave) {
+    TempDir dir;
+    const std::string longQuoted = "\"" + std::string(258, 'a') + "\"";
+    std::string ifs = Interface("ID=\"Q1\"", "\t\t<IP>\"0123456789abcd\"</IP>\r\n") +
+                      Interface("ID=\"Q2\"", "\t\t<PortName>" + longQuoted + "</PortName>\r\n") +
+                      Interface("ID=\"Q3\"", "\t\t<IP>\"1<2\"</IP>\r\n\t\t<PortName>a \"b\" c</PortName>\r\n") +
+                      Interface("ID=\"ABCDEFGHIJK\\\"LM\\\"NOP\"");
+    WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(false, ifs, "\t\t<LogPath>" + longQuoted + "</LogPath>\r\n"));
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    ASSERT_EQ(1u, EnsureConfigurationLoaded());
+    uint32_t list[8];
+    EXPECT_EQ(3u, FP3_GetInterfaceHandleList(list, 8));
+    uint32_t q1 = 0, q2 = 0, q3 = 0;
+    ASSERT_EQ(0u, FP3_GetInterfaceHandleByID(&q1, "Q1"));
+    ASSERT_EQ(0u, FP3_GetInterfaceHandleByID(&q2, "Q2"));
+    ASSERT_EQ(0u, FP3_GetInterfaceHandleByID(&q3, "Q3"));
+    EXPECT_STREQ("127.0.0.1", Settings(q1).IP);
+    EXPECT_STREQ("\\\\.\\COM1", Settings(q2).PortName);
+    EXPECT_STREQ("\"1<2\"", Settings(q3).IP);             // balanced quotes read back
+    EXPECT_STREQ("a \"b\" c", Settings(q3).PortName);
+    EXPECT_STREQ("", GetGlobalSettingsSnapshot().LogPath);
+
+    // The next start reads what was written.
+    CVovInterfaceRegistry next;
+    snprintf(next.xmlFilePath, sizeof next.xmlFilePath, "%s", dir.path().c_str());
+    EXPECT_EQ(1u, next.EnsureConfigurationLoaded());
+    EXPECT_EQ(3u, next.count);
+    for (uint32_t i = 0; i < next.capacity; ++i) delete next.slots[i];
+    delete[] next.slots;
 }
