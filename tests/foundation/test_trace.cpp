@@ -11,6 +11,7 @@
 #include "VovPlatform.h"
 #include "VovTrace.h"
 #include "ZepLink.h"
+#include "ZepTables.h"
 
 using zeptest::LogLines;
 using zeptest::TempDir;
@@ -252,4 +253,25 @@ TEST(LogFiles, ForkedChildWritesAndExits) {
     waitpid(pid, &st, 0);
     EXPECT_EQ(0, st);
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "child line"));
+}
+
+// Every exit line carries the result's name and text as the one exit-line
+// writer forms them.
+TEST(TracePrefix, ExitLinesOfThePathExportsUseTheOneWriter) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    SetWebService(nullptr);
+    SetJavaClassPath(nullptr);
+    struct Case {
+        const char* name;
+        uint32_t code;
+    } cases[] = {{"SetWebService", 0}, {"SetJavaClassPath", 1}};
+    for (const Case& c : cases) {
+        char name[128], text[128], want[512];
+        GetErrorNameText(c.code, name, sizeof name);
+        GetErrorTurkishText(c.code, text, sizeof text);
+        snprintf(want, sizeof want, "<<<<< %s (return:%d-0x%08X:%s:%s)", c.name,
+                 static_cast<int>(c.code), c.code, name, text);
+        EXPECT_TRUE(zeptest::LogContains(dir.path(), want)) << want;
+    }
 }
