@@ -19,7 +19,6 @@
 #include "VovSession.h"
 #include "VovTrace.h"
 #include "ZepLinkSecurity.h"
-#include "ZepTables.h"
 
 static const char kSourceFile[] = "Common/Src/VovFingerprint";
 
@@ -119,13 +118,6 @@ void TraceComplemented(CVovInterface* intf, const char* title, const uint8_t has
     uint8_t shown[32];
     for (int i = 0; i < 32; ++i) shown[i] = static_cast<uint8_t>(~hash[i]);
     VOV_TRACE_HEX(intf, SECURITY, title, shown, sizeof shown);
-}
-
-void WriteExitLine(const char* name, uint32_t result) {
-    char buf[64];
-    VOV_TRACE(nullptr, FUNCTION, "<<<<< %s (return:%d-0x%08X:%s:%s)", name,
-              static_cast<int>(result), result, ResultNameForLog(result, buf, sizeof buf),
-              ResultTextForLog(result));
 }
 
 }  // namespace
@@ -235,7 +227,7 @@ uint32_t SetJavaClassPath(const char* path) {
         }
     }
     if (result == 0) VOV_TRACE(nullptr, GENERAL, "JAVA PATH = %s ", path);
-    WriteExitLine(kName, result);
+    TraceExit(nullptr, kSourceFile, __LINE__, kName, result);
     return result;
 }
 
@@ -255,5 +247,5 @@ void SetWebService(const char* path) {
         }
     }
     VOV_TRACE(nullptr, COMM, "WEB SERVICE PATH = %s ", path ? path : "");
-    WriteExitLine(kName, 0);
+    TraceExit(nullptr, kSourceFile, __LINE__, kName, 0);
 }

@@ -1,6 +1,7 @@
 // Interface registry, handle prologue and the interface and settings exports.
 #include "VovInterface.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -268,6 +269,39 @@ int32_t GetLogDirectory(char* buffer, int32_t size) {
     return static_cast<int32_t>(len);
 }
 
+namespace {
+std::atomic<uint32_t> g_logSettingsGeneration{1};
+
+// Caller holds the registry lock.
+void NoteLogSettingsChanged() {
+    if (g_logSettingsGeneration.fetch_add(1, std::memory_order_acq_rel) + 1 == 0)
+        g_logSettingsGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+}  // namespace
+
+uint32_t LogSettingsGeneration() { return g_logSettingsGeneration.load(std::memory_order_acquire); }
+
+bool GetLogSettingsCopy(uint8_t switches[kLogSwitchCount], int32_t* logFileSize, char* dir,
+                        int32_t dirSize, uint32_t* generation) {
+    CVovInterfaceRegistry* r = Registry();
+    CVovAutoLock hold(&r->lock);
+    r->EnsureConfigurationLoaded();
+    memcpy(switches, r->switches, kLogSwitchCount);
+    *logFileSize = r->global.LogFileSize;
+    GetLogDirectory(dir, dirSize);
+    *generation = g_logSettingsGeneration.load(std::memory_order_acquire);
+    return r->loaded == 1;
+}
+
+void SetLogSwitchForTests(int byte, uint8_t value) {
+    if (byte < 0 || byte >= kLogSwitchCount) return;
+    CVovInterfaceRegistry* r = Registry();
+    CVovAutoLock hold(&r->lock);
+    r->EnsureConfigurationLoaded();
+    r->switches[byte] = value;
+    NoteLogSettingsChanged();
+}
+
 uint32_t GetZepVersion(CVovInterface* intf) { return intf->zepVersion; }
 void SetZepVersion(CVovInterface* intf, uint32_t v) { intf->zepVersion = v; }
 uint64_t GetInterfaceTrxHandle(CVovInterface* intf) { return intf->hTrx; }
@@ -411,6 +445,7 @@ uint32_t RegistrySetGlobalXmlData(const ST_GLOBAL_XML_DATA* settings) {
     // terminator is uninitialised.
     memcpy(r->global.LogPath, settings->LogPath, sizeof r->global.LogPath);
     r->global.LogPath[sizeof r->global.LogPath - 1] = 0;
+    NoteLogSettingsChanged();
     return r->SaveConfiguration();
 }
 
@@ -419,6 +454,7 @@ uint32_t RegistrySetXmlFilePath(const char* text) {
     CVovAutoLock hold(&r->lock);
     if (r->loaded) return 1;
     CopyStringBounded(r->xmlFilePath, text ? text : "", sizeof r->xmlFilePath);
+    NoteLogSettingsChanged();
     return 0;
 }
 

@@ -98,6 +98,16 @@ void GetLogSwitchesSnapshot(uint8_t out[kLogSwitchCount]);
 // IsCheckStructVersion is exactly 1.
 bool IsCheckStructVersionOn();
 int32_t GetLogDirectory(char* buffer, int32_t size);
+// Changes whenever the log switches, the global settings or the configuration
+// path change, so that the trace writer may keep its copy of them meanwhile.
+uint32_t LogSettingsGeneration();
+// What the trace writer needs, in one visit under the registry lock (loading
+// first): the switches, LogFileSize, the log directory as GetLogDirectory
+// gives it, and the generation they belong to. False while not loaded.
+bool GetLogSettingsCopy(uint8_t switches[kLogSwitchCount], int32_t* logFileSize, char* dir,
+                        int32_t dirSize, uint32_t* generation);
+// Sets one log switch byte at run time (tests and benchmarks; no export does).
+void SetLogSwitchForTests(int byte, uint8_t value);
 uint32_t GetZepVersion(CVovInterface* intf);
 void SetZepVersion(CVovInterface* intf, uint32_t v);
 uint64_t GetInterfaceTrxHandle(CVovInterface* intf);

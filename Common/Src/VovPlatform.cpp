@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vovplat {
@@ -158,6 +159,60 @@ static void SyncDirectoryOf(const std::string& path) {
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+void AppendFile::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+bool AppendFile::Reopen(const std::string& path) {
+    Close();
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    dev_ = static_cast<uint64_t>(st.st_dev);
+    ino_ = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+bool AppendFile::Write(const std::string& path, const Piece* pieces, size_t count) {
+    struct stat st;
+    bool same = fd_ >= 0 && path == path_ && stat(path.c_str(), &st) == 0 &&
+                static_cast<uint64_t>(st.st_dev) == dev_ && static_cast<uint64_t>(st.st_ino) == ino_;
+    if (!same && !Reopen(path)) return false;
+    constexpr size_t kMaxPieces = 256;
+    struct iovec iov[kMaxPieces];
+    size_t done = 0;     // pieces written whole
+    size_t partial = 0;  // bytes of pieces[done] already written
+    while (done < count) {
+        size_t n = 0;
+        for (size_t i = done; i < count && n < kMaxPieces; ++i, ++n) {
+            size_t skip = i == done ? partial : 0;
+            iov[n].iov_base = const_cast<char*>(pieces[i].data) + skip;
+            iov[n].iov_len = pieces[i].size - skip;
+        }
+        ssize_t w = writev(fd_, iov, static_cast<int>(n));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        size_t left = static_cast<size_t>(w);
+        while (done < count && left >= pieces[done].size - partial) {
+            left -= pieces[done].size - partial;
+            partial = 0;
+            ++done;
+        }
+        partial += left;
+    }
+    return true;
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes) {

@@ -80,6 +80,30 @@ bool FileExists(const std::string& path);
 // writers never overwrite each other; creates the file when missing.
 bool AppendLine(const std::string& path, const char* line, size_t len);
 
+// A file kept open for appending between lines (O_APPEND, so other writers
+// are never overwritten). Before each write the path is checked to still name
+// the open file: a log file deleted or moved away is made again.
+class AppendFile {
+public:
+    struct Piece {
+        const char* data;
+        size_t size;
+    };
+    AppendFile() = default;
+    ~AppendFile() { Close(); }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    // Writes the pieces in order, as few calls as the system allows; false
+    // when the file cannot be opened or written.
+    bool Write(const std::string& path, const Piece* pieces, size_t count);
+    void Close();
+private:
+    bool Reopen(const std::string& path);
+    int fd_ = -1;
+    std::string path_;
+    uint64_t dev_ = 0, ino_ = 0;
+};
+
 // Writes a whole file atomically: a temporary file in the same directory,
 // flushed to disk and renamed over the old one. On failure the old file stays.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);

@@ -1,124 +1,191 @@
 #include "VovQueue.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <pthread.h>
 
+// One queued line: the header, then the line's bytes with CR LF.
+struct VovQueue::Entry {
+    Entry* next;
+    std::shared_ptr<const std::string> path;
+    size_t size;
+    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
 namespace {
-// Built when the library is loaded, destroyed when it is unloaded.
-VovQueue g_logQueue;
 
-char* CopyText(const char* s) {
-    size_t n = strlen(s) + 1;
-    char* p = static_cast<char*>(malloc(n));
-    if (p) memcpy(p, s, n);
-    return p;
-}
-}  // namespace
+// Lines the queue may be behind before it says so, as the semaphore of the
+// original writer did; the lines themselves are kept.
+constexpr long kMaxPending = 100000;
+constexpr int kTooManyPosts = 298;
 
-VovQueue* VovQueue::Instance() { return &g_logQueue; }
+enum class Phase : uint8_t { Running, Stopping, Stopped };
 
-VovQueue::VovQueue() : pending_(new (std::nothrow) vovplat::Semaphore(0, 100000)) {
-    int err = 0;
-    if (!pending_) {
-        // Without a semaphore there is no writer thread: lines go straight to the file.
-        printf("CreateSemaphore error: %d\n", 8);
-    } else {
-        threadOk_ = thread_.Start(&VovQueue::ThreadMain, this, &err);
-        if (!threadOk_) printf("CreateThread error: %d\n", err);
-    }
-    pthread_atfork(&VovQueue::BeforeFork, &VovQueue::AfterForkParent, &VovQueue::AfterForkChild);
-}
+struct QueueState {
+    std::mutex lock;                  // the list lock
+    std::condition_variable work;     // the writer waits here for lines
+    std::condition_variable stopped;  // callers wait here while the last lines are written
+    VovQueue::Entry* first = nullptr;
+    VovQueue::Entry* last = nullptr;
+    // The lines the writer is writing: freed under the lock once written, so
+    // that a child forked meanwhile finds every entry in one of the two lists.
+    VovQueue::Entry* writing = nullptr;
+    long listed = 0;
+    bool writerWaiting = false;
+    bool overflowReported = false;
+    Phase phase = Phase::Stopped;
+};
 
-void VovQueue::BeforeFork() { g_logQueue.listLock_.lock(); }
+// Made once and never destroyed: a thread that still traces while the
+// program ends reaches it after the queue's destructor, and must find a
+// lock that exists.
+alignas(QueueState) unsigned char g_stateStorage[sizeof(QueueState)];
+std::atomic<QueueState*> g_state{nullptr};
 
-void VovQueue::AfterForkParent() { g_logQueue.listLock_.unlock(); }
-
-void VovQueue::AfterForkChild() {
-    g_logQueue.listLock_.unlock();
-    // The writer thread did not come along: write the pending lines and the
-    // later ones directly, and never wait for the thread.
-    g_logQueue.threadOk_ = false;
-    g_logQueue.forkedChild_ = true;
-    g_logQueue.thread_.Forget();
-    WriteAndFree(g_logQueue.TakeAll());
+void FreeEntry(VovQueue::Entry* e) {
+    e->~Entry();
+    free(e);
 }
 
-VovQueue::~VovQueue() {
-    {
-        std::lock_guard<std::mutex> g(listLock_);
-        stopping_ = true;
-    }
-    if (threadOk_) {
-        // Wake the writer even when the count is at its maximum: it then has
-        // entries to take anyway and sees the stop flag after them.
-        pending_->Release();
-        thread_.Join();
-    }
-    // Whatever is still listed (no thread, or pushed during the stop).
-    WriteAndFree(TakeAll());
-    Close();
-    if (!forkedChild_) delete pending_;
-}
-
-void VovQueue::ThreadMain(void* self) { static_cast<VovQueue*>(self)->Run(); }
-
-VovQueue::Entry* VovQueue::TakeAll() {
-    std::lock_guard<std::mutex> g(listLock_);
-    Entry* list = first_;
-    first_ = last_ = nullptr;
-    return list;
-}
-
-void VovQueue::WriteAndFree(Entry* list) {
+void FreeAll(VovQueue::Entry* list) {
     while (list) {
-        Entry* next = list->next;
-        CVovTextFile::AppendLineTo(list->path, list->line);
-        free(list->line);
-        free(list->path);
-        delete list;
+        VovQueue::Entry* next = list->next;
+        FreeEntry(list);
         list = next;
     }
 }
 
+}  // namespace
+
+// Built when the library is loaded, destroyed when it is unloaded.
+static VovQueue g_logQueue;
+
+VovQueue::VovQueue() {
+    QueueState* s = new (g_stateStorage) QueueState();
+    s->phase = Phase::Running;
+    g_state.store(s, std::memory_order_release);
+    int err = 0;
+    if (!thread_.Start(&VovQueue::ThreadMain, this, &err)) {
+        // Without a writer the lines go straight to the file.
+        printf("CreateThread error: %d\n", err);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->phase = Phase::Stopped;
+    }
+    pthread_atfork(&VovQueue::BeforeFork, &VovQueue::AfterForkParent, &VovQueue::AfterForkChild);
+}
+
+VovQueue::~VovQueue() {
+    QueueState* s = g_state.load(std::memory_order_acquire);
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        if (s->phase != Phase::Running) return;
+        s->phase = Phase::Stopping;
+    }
+    s->work.notify_one();
+    thread_.Join();
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        s->phase = Phase::Stopped;
+    }
+    s->stopped.notify_all();
+    Close();
+}
+
+void VovQueue::BeforeFork() { g_state.load()->lock.lock(); }
+
+void VovQueue::AfterForkParent() { g_state.load()->lock.unlock(); }
+
+void VovQueue::AfterForkChild() {
+    // The writer thread did not come along. The lines still listed are the
+    // parent's, which its own writer writes: the child drops them and writes
+    // its own lines directly.
+    QueueState* s = g_state.load();
+    Entry* inherited = s->first;
+    Entry* writing = s->writing;
+    s->first = s->last = s->writing = nullptr;
+    s->listed = 0;
+    s->writerWaiting = false;
+    s->phase = Phase::Stopped;
+    s->lock.unlock();
+    FreeAll(inherited);
+    FreeAll(writing);
+    g_logQueue.thread_.Forget();
+}
+
+void VovQueue::ThreadMain(void* self) { static_cast<VovQueue*>(self)->Run(); }
+
 void VovQueue::Run() {
+    QueueState* s = g_state.load(std::memory_order_acquire);
+    std::unique_lock<std::mutex> g(s->lock);
     for (;;) {
-        pending_->Wait();
-        // Take every pending entry, not one per wake, so no line is left
-        // behind a count that was not released.
-        WriteAndFree(TakeAll());
-        std::lock_guard<std::mutex> g(listLock_);
-        if (stopping_ && !first_) return;
+        while (!s->first && s->phase == Phase::Running) {
+            s->writerWaiting = true;
+            s->work.wait(g);
+        }
+        // Every listed line at once: one write per file for the lot.
+        s->writing = s->first;
+        s->first = s->last = nullptr;
+        s->listed = 0;
+        if (!s->writing) return;  // stopping, and everything is written
+        g.unlock();
+        Write(s->writing);
+        g.lock();
+        FreeAll(s->writing);
+        s->writing = nullptr;
+        if (!s->first) s->overflowReported = false;
     }
 }
 
-void VovQueue::Push(const char* path, const char* line) {
-    bool direct = false;
-    {
-        std::lock_guard<std::mutex> g(listLock_);
-        if (stopping_ || !threadOk_) {
-            direct = true;
-        } else {
-            Entry* e = new (std::nothrow) Entry{CopyText(line), CopyText(path), nullptr};
-            if (!e || !e->line || !e->path) {
-                if (e) {
-                    free(e->line);
-                    free(e->path);
-                    delete e;
-                }
-                direct = true;
-            } else {
-                if (last_) last_->next = e; else first_ = e;
-                last_ = e;
-            }
+void VovQueue::Write(Entry* list) {
+    while (list) {
+        // The run of lines that go to the same file.
+        pieces_.clear();
+        Entry* end = list;
+        while (end && (end->path == list->path || *end->path == *list->path)) {
+            pieces_.push_back({end->Bytes(), end->size});
+            end = end->next;
         }
+        AppendLogLines(*list->path, pieces_.data(), pieces_.size());
+        list = end;
     }
-    if (direct) {
-        CVovTextFile::AppendLineTo(path, line);
-        return;
+}
+
+bool VovQueue::Push(const std::shared_ptr<const std::string>& path, const char* bytes,
+                    size_t size) {
+    QueueState* s = g_state.load(std::memory_order_acquire);
+    if (!s || !path) return false;
+    void* mem = malloc(sizeof(Entry) + size);
+    if (!mem) return false;
+    Entry* e = new (mem) Entry{nullptr, path, size};
+    memcpy(e->Bytes(), bytes, size);
+    bool wake = false, report = false;
+    {
+        std::unique_lock<std::mutex> g(s->lock);
+        // While the writer writes the last lines, a line written directly
+        // would come before them.
+        s->stopped.wait(g, [s] { return s->phase != Phase::Stopping; });
+        if (s->phase != Phase::Running) {
+            g.unlock();
+            FreeEntry(e);
+            return false;
+        }
+        if (s->last) s->last->next = e; else s->first = e;
+        s->last = e;
+        if (++s->listed > kMaxPending && !s->overflowReported) {
+            // Once per backlog, not once per line: the host's output is its own.
+            s->overflowReported = true;
+            report = true;
+        }
+        wake = s->writerWaiting;
+        s->writerWaiting = false;
     }
-    if (!pending_->Release()) printf("ReleaseSemaphore error: %d\n", 298);
+    if (wake) s->work.notify_one();
+    if (report) printf("ReleaseSemaphore error: %d\n", kTooManyPosts);
+    return true;
 }

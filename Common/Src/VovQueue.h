@@ -1,7 +1,10 @@
 // Asynchronous log-line queue with the library's only thread of its own.
 #pragma once
 
-#include <mutex>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "VovPlatform.h"
 #include "VovTextFile.h"
@@ -9,36 +12,27 @@
 class VovQueue : public CVovTextFile {
 public:
     VovQueue();
+    // Ends the writer thread after it has written every line queued so far.
     ~VovQueue() override;
-    // Queues one line for the given log file. When the queue has stopped or
-    // has no writer thread, the line is written at once instead of being lost.
-    void Push(const char* path, const char* line);
 
-    static VovQueue* Instance();
+    // Queues one line for the given log file: bytes holds the line with its
+    // CR LF, copied in one allocation. False when the queue does not take it
+    // (no writer thread, a forked child, or the queue has stopped): the caller
+    // then writes the line itself. Safe to call at any time, also while and
+    // after the queue is destroyed.
+    static bool Push(const std::shared_ptr<const std::string>& path, const char* bytes,
+                     size_t size);
+
+    struct Entry;
 
 private:
-    struct Entry {
-        char* line;
-        char* path;
-        Entry* next;
-    };
     static void ThreadMain(void* self);
-    // A child forked without exec has no writer thread.
     static void BeforeFork();
     static void AfterForkParent();
     static void AfterForkChild();
     void Run();
-    Entry* TakeAll();
-    static void WriteAndFree(Entry* list);
+    void Write(Entry* list);
 
-    std::mutex listLock_;
-    Entry* first_ = nullptr;
-    Entry* last_ = nullptr;
-    bool stopping_ = false;
-    // Heap-held so that a forked child, whose copy still counts the parent's
-    // waiting thread, never destroys it (that would wait for ever).
-    vovplat::Semaphore* pending_;
-    bool forkedChild_ = false;
     vovplat::Thread thread_;
-    bool threadOk_ = false;
+    std::vector<vovplat::AppendFile::Piece> pieces_;  // the writer's, reused
 };

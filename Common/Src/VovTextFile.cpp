@@ -62,6 +62,7 @@ void CVovTextFile::Close() {
         fclose(stream_);
         stream_ = nullptr;
     }
+    log_.Close();
 }
 
 bool CVovTextFile::AppendLineTo(const char* path, const char* line) {

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstddef>
+#include <string>
+
+#include "VovPlatform.h"
 
 class CVovTextFile {
 public:
@@ -20,8 +23,16 @@ public:
     bool WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int SeekEnd(long offset);
     bool Flush();
+    // Also closes the log file kept open by AppendLogLines.
     void Close();
     bool IsOpen() const { return stream_ != nullptr; }
+
+    // Appends lines (each piece a line with its CR LF) to a log file. The file
+    // stays open for the next lines until another path comes or Close.
+    bool AppendLogLines(const std::string& path, const vovplat::AppendFile::Piece* lines,
+                        size_t count) {
+        return log_.Write(path, lines, count);
+    }
 
     // Appends one line and its line end to a file in one write (O_APPEND), so
     // the trace, the queue thread and other processes never overwrite each other.
@@ -29,4 +40,5 @@ public:
 
 private:
     FILE* stream_ = nullptr;
+    vovplat::AppendFile log_;
 };

@@ -1,13 +1,19 @@
 // Trace writer and log files: line prefix, switches, log-file choice and
 // rotation, direct or queued appending.
+//
+// A line that will not be written costs one look at the switches: they are
+// kept here as a bit mask beside the registry's settings generation, and read
+// from the registry again only when that changes. A written line keeps the
+// current file's size as a running count, so it needs no look at the disk.
 #include "VovTrace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "VovCriticalSection.h"
 #include "VovInterface.h"
@@ -34,15 +40,34 @@ constexpr uint32_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 // Longest path a log file may have; a longer one is not written at all.
 constexpr size_t kMaxLogPath = 4095;
 
+constexpr uint32_t Bit(int switchByte) { return 1u << switchByte; }
+
+// The settings a written line needs, as read from the registry at one generation.
+struct LogSettings {
+    int32_t fileSize = 0;
+    std::string dir;
+    uint32_t generation = 0;
+};
+
 class CVovTrace : public CVovTextFile {
 public:
     CVovCriticalSection lock;
     char lastDate[16] = {};
-    std::string currentPath;
+    // Shared with the queued lines that belong to it.
+    std::shared_ptr<const std::string> currentPath;
+    // Bytes in the current file: read when the file is chosen or named,
+    // then counted line by line.
+    uint64_t currentSize = 0;
     bool chosen = false;
+    LogSettings settings;
+    bool haveSettings = false;
 };
 
 std::atomic<bool> g_chosen{false};
+// The generation the mask was read at (high half) and the switch mask (low
+// half: bit b set when switch byte b is exactly 1); 0 until the configuration
+// is loaded.
+std::atomic<uint64_t> g_switchWord{0};
 
 CVovTrace* Trace() {
     // Never destroyed: lines may be written until the very end of the process.
@@ -50,11 +75,11 @@ CVovTrace* Trace() {
     return t;
 }
 
-bool KindPasses(uint32_t kind, const uint8_t* sw) {
-    if (kind >= kKindCount) return false;
-    if (kind == PRIVSCRT) return false;
-    int b = kKinds[kind].switchByte;
-    return b < 0 || sw[b] == 1;
+uint32_t MaskOf(const uint8_t* sw) {
+    uint32_t m = 0;
+    for (int b = 0; b < kLogSwitchCount; ++b)
+        if (sw[b] == 1) m |= Bit(b);
+    return m;
 }
 
 std::string WithSeparator(const char* dir) {
@@ -63,10 +88,40 @@ std::string WithSeparator(const char* dir) {
     return d;
 }
 
-std::string LogDirectory() {
-    std::vector<char> buf(kMaxLogPath + 2);
-    GetLogDirectory(buf.data(), static_cast<int32_t>(kMaxLogPath));
-    return WithSeparator(buf.data());
+// Reads the settings again after a change (or while not yet loaded, when the
+// first registry call loads the configuration).
+uint32_t RefreshSettings() {
+    uint8_t sw[kLogSwitchCount];
+    char dir[kMaxLogPath + 2];
+    LogSettings s;
+    bool loaded = GetLogSettingsCopy(sw, &s.fileSize, dir, static_cast<int32_t>(kMaxLogPath), &s.generation);
+    uint32_t mask = MaskOf(sw);
+    if (!loaded) return mask;
+    s.dir = WithSeparator(dir);
+    CVovTrace* t = Trace();
+    CVovAutoLock hold(&t->lock);
+    // Two threads may refresh at once: the newer generation stays.
+    if (!t->haveSettings || static_cast<int32_t>(s.generation - t->settings.generation) >= 0) {
+        g_switchWord.store(static_cast<uint64_t>(s.generation) << 32 | mask, std::memory_order_release);
+        t->settings = std::move(s);
+        t->haveSettings = true;
+    }
+    return mask;
+}
+
+inline uint32_t Switches() {
+    uint64_t w = g_switchWord.load(std::memory_order_acquire);
+    if (static_cast<uint32_t>(w >> 32) == LogSettingsGeneration()) return static_cast<uint32_t>(w);
+    return RefreshSettings();
+}
+
+// Whether a line of this kind is written: its switch, and the log file's
+// switch unless the line goes to a file of its own.
+inline bool Wanted(uint32_t kind, uint32_t mask, bool ownFile) {
+    if (kind >= kKindCount || kind == PRIVSCRT) return false;
+    int b = kKinds[kind].switchByte;
+    if (b >= 0 && !(mask & Bit(b))) return false;
+    return ownFile || (mask & Bit(LogPrintToFileOpen));
 }
 
 // Makes the current path a new name in dir; false when it would be too long.
@@ -78,17 +133,25 @@ bool MakeNewName(CVovTrace* t, const std::string& dir) {
              lt.hour, lt.minute, lt.second);
     std::string p = dir + name;
     if (p.size() > kMaxLogPath) {
-        t->currentPath.clear();
+        t->Close();
+        t->currentPath.reset();
         return false;
     }
-    t->currentPath = p;
+    // Within the same second the name is the current one: the lines go on
+    // into it, and its count is already right.
+    if (t->currentPath && *t->currentPath == p) return true;
+    t->Close();
+    t->currentSize = vovplat::FileSize(p);
+    // (No make_shared: its tag would be a unique symbol, and dlclose would keep the library.)
+    t->currentPath = std::shared_ptr<const std::string>(new std::string(std::move(p)));
     return true;
 }
 
 void ChooseLogFile() {
-    if (g_chosen.load(std::memory_order_acquire)) return;
     // Read the directory before the trace lock: the registry may trace.
-    std::string dir = LogDirectory();
+    char buf[kMaxLogPath + 2];
+    GetLogDirectory(buf, static_cast<int32_t>(kMaxLogPath));
+    std::string dir = WithSeparator(buf);
     CVovTrace* t = Trace();
     CVovAutoLock hold(&t->lock);
     if (t->chosen) return;
@@ -100,49 +163,60 @@ void ChooseLogFile() {
     if (names.empty()) {
         MakeNewName(t, dir);
     } else {
-        std::string best = *std::max_element(names.begin(), names.end());
-        std::string p = dir + best;
-        if (p.size() <= kMaxLogPath) t->currentPath = p;
+        std::string p = dir + *std::max_element(names.begin(), names.end());
+        if (p.size() <= kMaxLogPath) {
+            t->currentSize = vovplat::FileSize(p);
+            t->currentPath = std::shared_ptr<const std::string>(new std::string(std::move(p)));
+        }
     }
     t->chosen = true;
     g_chosen.store(true, std::memory_order_release);
 }
 
-struct LogSettings {
-    uint8_t toFile;
-    uint8_t viaThread;
-    int32_t fileSize;
-    std::string dir;
-};
+inline void ChooseLogFileOnce() {
+    if (!g_chosen.load(std::memory_order_acquire)) ChooseLogFile();
+}
 
-void WriteLogLine(CVovTrace* t, const char* dateText, const char* line, const LogSettings& s) {
-    if (s.toFile != 1) return;
+// bytes: the line and its CR LF.
+void WriteLogLine(CVovTrace* t, const char* dateText, const char* bytes, size_t size, uint32_t mask) {
+    if (!(mask & Bit(LogPrintToFileOpen)) || !t->haveSettings) return;
     if (strcmp(dateText, t->lastDate) != 0) {
         t->Close();
         snprintf(t->lastDate, sizeof t->lastDate, "%s", dateText);
     }
-    bool rotate = false;
-    if (t->currentPath.empty()) {
-        rotate = true;
-    } else {
-        const std::string& p = t->currentPath;
-        if (p.size() < 21 || p.compare(p.size() - 21, 10, dateText) != 0) rotate = true;
-        int64_t size = static_cast<int64_t>(vovplat::FileSize(p));
-        if (size > static_cast<int64_t>(s.fileSize)) rotate = true;
+    bool rotate = !t->currentPath;
+    if (!rotate) {
+        const std::string& p = *t->currentPath;
+        rotate = p.size() < 21 || p.compare(p.size() - 21, 10, dateText) != 0 ||
+                 static_cast<int64_t>(t->currentSize) > static_cast<int64_t>(t->settings.fileSize);
     }
-    if (rotate) {
-        t->Close();
-        if (!MakeNewName(t, s.dir)) return;
+    if (rotate && !MakeNewName(t, t->settings.dir)) return;
+    if (!(mask & Bit(LogThreadOpen)) || !VovQueue::Push(t->currentPath, bytes, size)) {
+        vovplat::AppendFile::Piece piece{bytes, size};
+        if (!t->AppendLogLines(*t->currentPath, &piece, 1)) return;
     }
-    if (s.viaThread == 1) {
-        VovQueue::Instance()->Push(t->currentPath.c_str(), line);
-        return;
-    }
-    CVovTextFile::AppendLineTo(t->currentPath.c_str(), line);
+    t->currentSize += size;
 }
 
-// Builds the prefix into line; returns its length.
-int BuildPrefix(char* line, size_t room, CVovInterface* intf, uint32_t kind, const uint8_t* sw,
+// "[%12.12s] ": at most 12 characters, right-aligned.
+char* PutField(char* o, const char* s) {
+    size_t n = strnlen(s, 12);
+    *o++ = '[';
+    memset(o, ' ', 12 - n);
+    memcpy(o + 12 - n, s, n);
+    o += 12;
+    *o++ = ']';
+    *o++ = ' ';
+    return o;
+}
+
+char* PutDigits(char* o, unsigned v, int width) {
+    for (int i = width - 1; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    return o + width;
+}
+
+// Builds the prefix into line (room for at least 64 characters); returns its length.
+int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
                 const vovplat::LocalTime& lt) {
     char serial[13] = {};
     const char* id = "";
@@ -150,70 +224,114 @@ int BuildPrefix(char* line, size_t room, CVovInterface* intf, uint32_t kind, con
         id = intf->id;
         GetInterfaceEcrSerial(intf, serial);
     }
-    int n = snprintf(line, room, "[%12.12s] [%12.12s] ", id, serial);
-    if (sw[LogPrintTimeOpen] == 1)
-        n += snprintf(line + n, room - n, "[%02d:%02d:%02d:%03d] ", lt.hour, lt.minute, lt.second,
-                      lt.millisecond);
-    if (sw[LogPrintTypeOpen] == 1) n += snprintf(line + n, room - n, "[%s] ", kKinds[kind].name);
-    return n;
+    char* o = PutField(line, id);
+    o = PutField(o, serial);
+    if (mask & Bit(LogPrintTimeOpen)) {
+        *o++ = '[';
+        o = PutDigits(o, lt.hour, 2);
+        *o++ = ':';
+        o = PutDigits(o, lt.minute, 2);
+        *o++ = ':';
+        o = PutDigits(o, lt.second, 2);
+        *o++ = ':';
+        o = PutDigits(o, lt.millisecond, 3);
+        *o++ = ']';
+        *o++ = ' ';
+    }
+    if (mask & Bit(LogPrintTypeOpen)) {
+        size_t n = strlen(kKinds[kind].name);
+        *o++ = '[';
+        memcpy(o, kKinds[kind].name, n);
+        o += n;
+        *o++ = ']';
+        *o++ = ' ';
+    }
+    return static_cast<int>(o - line);
 }
 
+// Text from the ECR or the caller must not split a line or forge one.
+void ReplaceControlBytes(char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c == 0x7F) p[i] = '.';
+    }
+}
+
+// How the message is given: a format and its arguments, or a finished text.
+// A dump line's bytes are shown as they are (only its prefix is cleaned).
+struct Message {
+    const char* text;
+    const char* format;
+    va_list* args;
+    bool dump;
+};
+
 void EmitLine(CVovInterface* intf, const char* path, const char* srcFile, uint32_t kind,
-              const char* text, const char* format, va_list* args) {
-    ChooseLogFile();
-    uint8_t sw[kLogSwitchCount];
-    GetLogSwitchesSnapshot(sw);
-    if (!KindPasses(kind, sw)) return;
+              const Message& m) {
+    uint32_t mask = Switches();
+    ChooseLogFileOnce();
+    if (!Wanted(kind, mask, path != nullptr)) return;
 
     vovplat::LocalTime lt;
     vovplat::GetLocalTime(&lt);
     char dateText[16];
-    snprintf(dateText, sizeof dateText, "%04d_%02d_%02d", lt.year, lt.month, lt.day);
+    char* d = PutDigits(dateText, lt.year, 4);
+    *d++ = '_';
+    d = PutDigits(d, lt.month, 2);
+    *d++ = '_';
+    d = PutDigits(d, lt.day, 2);
+    *d = 0;
 
-    char line[kTraceLineMax + 1];
-    int n = BuildPrefix(line, sizeof line, intf, kind, sw, lt);
+    // The line, its terminator, and room for CR LF after it.
+    char line[kTraceLineMax + 3];
+    int n = BuildPrefix(line, intf, kind, mask, lt);
+    ReplaceControlBytes(line, static_cast<size_t>(n));
     if (!srcFile) memset(line, ' ', static_cast<size_t>(n));
-    size_t room = sizeof line - static_cast<size_t>(n);
-    if (text) {
-        snprintf(line + n, room, "%s", text);
+    size_t room = kTraceLineMax + 1 - static_cast<size_t>(n);
+    size_t len;
+    if (m.text) {
+        len = strnlen(m.text, room - 1);
+        memcpy(line + n, m.text, len);
+        line[n + len] = 0;
     } else {
         va_list copy;
-        va_copy(copy, *args);
-        vsnprintf(line + n, room, format, copy);
+        va_copy(copy, *m.args);
+        int w = vsnprintf(line + n, room, m.format, copy);
         va_end(copy);
+        if (w < 0) {
+            line[n] = 0;
+            w = 0;
+        }
+        len = std::min(static_cast<size_t>(w), room - 1);
     }
+    if (!m.dump) ReplaceControlBytes(line + n, len);
+    len += static_cast<size_t>(n);
 
     CVovTrace* t = Trace();
+    CVovAutoLock hold(&t->lock);
     if (path) {
-        CVovAutoLock hold(&t->lock);
         CVovTextFile::AppendLineTo(path, line);
         return;
     }
-    LogSettings s;
-    s.toFile = sw[LogPrintToFileOpen];
-    s.viaThread = sw[LogThreadOpen];
-    ST_GLOBAL_XML_DATA g = GetGlobalSettingsSnapshot();
-    s.fileSize = g.LogFileSize;
-    s.dir = LogDirectory();
-    CVovAutoLock hold(&t->lock);
-    WriteLogLine(t, dateText, line, s);
+    line[len] = '\r';
+    line[len + 1] = '\n';
+    WriteLogLine(t, dateText, line, len + 2, mask);
 }
 
 }  // namespace
 
-void TraceEnsureLogFileChosen() { ChooseLogFile(); }
-
-bool TraceKindEnabled(uint32_t kind) {
-    uint8_t sw[kLogSwitchCount];
-    GetLogSwitchesSnapshot(sw);
-    return KindPasses(kind, sw);
+void TraceEnsureLogFileChosen() {
+    Switches();
+    ChooseLogFileOnce();
 }
+
+bool TraceKindEnabled(uint32_t kind) { return Wanted(kind, Switches(), false); }
 
 void TraceWriteV(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
                  uint32_t kind, const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
-    EmitLine(intf, path, srcFile, kind, nullptr, format, &copy);
+    EmitLine(intf, path, srcFile, kind, Message{nullptr, format, &copy, false});
     va_end(copy);
 }
 
@@ -221,19 +339,20 @@ void TraceWrite(CVovInterface* intf, const char* path, const char* srcFile, int 
                 uint32_t kind, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    EmitLine(intf, path, srcFile, kind, nullptr, format, &ap);
+    EmitLine(intf, path, srcFile, kind, Message{nullptr, format, &ap, false});
     va_end(ap);
 }
 
 void TraceWriteText(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t kind,
                     const char* text) {
-    EmitLine(intf, nullptr, srcFile, kind, text ? text : "", nullptr, nullptr);
+    EmitLine(intf, nullptr, srcFile, kind, Message{text ? text : "", nullptr, nullptr, false});
 }
 
 void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
               uint32_t kind, const char* title, const void* data, uint16_t length) {
-    ChooseLogFile();
-    if (!TraceKindEnabled(kind)) return;
+    uint32_t mask = Switches();
+    ChooseLogFileOnce();
+    if (!Wanted(kind, mask, path != nullptr)) return;
     if (length == 0 || !data) return;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     int perLine = length > 1024 ? 64 : (length > 512 ? 32 : 16);
@@ -246,13 +365,16 @@ void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int sr
     int lines = (length + perLine - 1) / perLine;
     bool clipped = lines > 128;
     if (clipped) lines = 128;
+    static const char kHex[] = "0123456789ABCDEF";
     char buf[64 * 4 + 1];
     for (int l = 0; l < lines; ++l) {
         char* o = buf;
         int base = l * perLine;
         for (int i = 0; i < perLine; ++i) {
             if (base + i < length) {
-                snprintf(o, 4, "%02X ", p[base + i]);
+                o[0] = kHex[p[base + i] >> 4];
+                o[1] = kHex[p[base + i] & 15];
+                o[2] = ' ';
             } else {
                 memcpy(o, "   ", 3);
             }
@@ -267,17 +389,16 @@ void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int sr
             }
         }
         *o = 0;
-        TraceWrite(intf, path, nullptr, srcLine, kind, "%s", buf);
+        EmitLine(intf, path, nullptr, kind, Message{buf, nullptr, nullptr, true});
     }
     if (clipped) TraceWrite(intf, path, nullptr, srcLine, kind, "!!! MEMORY CLIPPED !!!");
 }
 
 void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
                    uint32_t kind, const char* title, const char* text) {
-    if (!TraceKindEnabled(kind)) {
-        ChooseLogFile();
-        return;
-    }
+    uint32_t mask = Switches();
+    ChooseLogFileOnce();
+    if (!Wanted(kind, mask, path != nullptr)) return;
     if (!text) text = "";
     size_t len = strlen(text);
     TraceWrite(intf, path, srcFile, srcLine, kind, "%s (Len = %d)", title ? title : "",
@@ -295,6 +416,10 @@ void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, i
 
 void TraceExit(CVovInterface* intf, const char* srcFile, int srcLine, const char* exportName,
                uint32_t code) {
+    if (!TraceKindEnabled(FUNCTION)) {
+        ChooseLogFileOnce();
+        return;
+    }
     char name[128], text[128];
     GetErrorNameText(code, name, sizeof name);
     GetErrorTurkishText(code, text, sizeof text);

@@ -9,8 +9,10 @@
 #include "TestSupport.h"
 #include "VovInterface.h"
 #include "VovPlatform.h"
+#include "VovSession.h"
 #include "VovTrace.h"
 #include "ZepLink.h"
+#include "ZepTables.h"
 
 using zeptest::LogLines;
 using zeptest::TempDir;
@@ -252,4 +254,84 @@ TEST(LogFiles, ForkedChildWritesAndExits) {
     waitpid(pid, &st, 0);
     EXPECT_EQ(0, st);
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "child line"));
+}
+
+// Text from the ECR (its serial number in the prefix) or from the caller
+// (quoted values, device texts) cannot split a line or forge one; hex dumps
+// keep their bytes.
+TEST(TracePrefix, ControlBytesFromTheEcrOrCallerShowAsDots) {
+    TempDir dir;
+    SetupLog(dir, false, false, Iface("COM1"));
+    CVovInterface* a = GetInterfaceByHandle(RegistryGetInterfaceHandle("COM1"));
+    ASSERT_NE(nullptr, a);
+    char serial[] = "X\r\nFORGED\x1b[1";
+    a->session->SetEcrSerial(serial, 12);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARK");
+    TraceWrite(a, nullptr, kSrc, 1, GENERAL, "value = \"%s\"", "a\tb\x7f" "c\n");
+    ExternalDeviceTrace("dev\r\n[        COM1] forged");
+    const unsigned char bytes[] = {0x0D, 0x0A, 0x7F, 0x41};
+    TraceHex(a, nullptr, kSrc, 1, GENERAL, "t\r", bytes, sizeof bytes);
+    std::vector<std::string> l = After(dir, "MARK");
+    ASSERT_EQ(4u, l.size());
+    EXPECT_EQ("[        COM1] [X..FORGED.[1] value = \"a.b.c.\"", l[0]);
+    EXPECT_EQ(std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') +
+                  "] dev..[        COM1] forged",
+              l[1]);
+    EXPECT_EQ("[        COM1] [X..FORGED.[1] t.: (Size = 4) [LineByteCount:16]", l[2]);
+    EXPECT_EQ(std::string(30, ' ') + "0D 0A 7F 41 " + std::string(36, ' ') + "..\x7F" "A" +
+                  std::string(12, ' '),
+              l[3]);
+    // The session keeps the serial as received.
+    EXPECT_EQ(0, memcmp(a->session->EcrSerial(), "X\r\nFORGED\x1b[1", 12));
+}
+
+// Every exit line carries the result's name and text as the one exit-line
+// writer forms them.
+TEST(TracePrefix, ExitLinesOfThePathExportsUseTheOneWriter) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    SetWebService(nullptr);
+    SetJavaClassPath(nullptr);
+    struct Case {
+        const char* name;
+        uint32_t code;
+    } cases[] = {{"SetWebService", 0}, {"SetJavaClassPath", 1}};
+    for (const Case& c : cases) {
+        char name[128], text[128], want[512];
+        GetErrorNameText(c.code, name, sizeof name);
+        GetErrorTurkishText(c.code, text, sizeof text);
+        snprintf(want, sizeof want, "<<<<< %s (return:%d-0x%08X:%s:%s)", c.name,
+                 static_cast<int>(c.code), c.code, name, text);
+        EXPECT_TRUE(zeptest::LogContains(dir.path(), want)) << want;
+    }
+}
+
+// A line queued just before a rotation reaches the file it was traced for.
+TEST(LogFiles, QueuedLinesRotateBySizeAsDirectOnes) {
+    TempDir dir;
+    std::string x = zeptest::ConfigXml(true);
+    x.replace(x.find("<LogThreadOpen>FALSE"), 20, "<LogThreadOpen>TRUE ");
+    x.replace(x.find("<LogPrintTimeOpen>TRUE"), 22, "<LogPrintTimeOpen>FALSE");
+    WriteFile(dir.file("ZEP.XML"), x);
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    ASSERT_EQ(1u, EnsureConfigurationLoaded());
+    ST_GLOBAL_XML_DATA g = GetGlobalSettingsSnapshot();
+    g.LogFileSize = 0;
+    ASSERT_EQ(0u, RegistrySetGlobalXmlData(&g));
+    // With a limit of 0 every line after a file's first starts a new file,
+    // one per second at most.
+    vovplat::SleepMs(1100);
+    ExternalDeviceTrace("before");
+    vovplat::SleepMs(1100);
+    ExternalDeviceTrace("after");
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files = zeptest::LogFiles(dir.path());
+        if (files.size() == 3 && zeptest::LogContains(dir.path(), "after")) break;
+        vovplat::SleepMs(10);
+    }
+    ASSERT_EQ(3u, files.size());
+    EXPECT_EQ(std::string::npos, zeptest::ReadFile(dir.file(files[0])).find("before"));
+    EXPECT_EQ("[            ] [            ] [EXTDEV  ] before\r\n", zeptest::ReadFile(dir.file(files[1])));
+    EXPECT_EQ("[            ] [            ] [EXTDEV  ] after\r\n", zeptest::ReadFile(dir.file(files[2])));
 }
