@@ -29,6 +29,7 @@ static_assert(sizeof kDashes == 82, "a line of 81 dashes");
 constexpr uint32_t kTagZepVersion = VOD_TAG_VOD_VERSIYON;
 constexpr uint32_t kTcpMinWaitMs = 3000;
 constexpr int kSendRetryPauseMs = 1000;
+constexpr uint64_t kFrameMsPerByte = 10;
 constexpr int kMaxMaskLevel = 10;
 constexpr uint8_t kMaskByte = '*';
 
@@ -353,6 +354,10 @@ int32_t SendControlByte(CVovInterface* iface, uint8_t byte) {
     return c->Send(&byte, 1);
 }
 
+uint64_t FrameDeadlineMs(uint32_t timeout, int32_t declared) {
+    return uint64_t(timeout) + kFrameMsPerByte * uint64_t(declared > 0 ? declared : 0);
+}
+
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
                       uint32_t timeout) {
     CVovConnection* c = iface->connection;
@@ -431,7 +436,17 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             if (rest > 0) rawLen += static_cast<uint32_t>(rest);
             r = parser.RejectNoStx(rest > 0 ? static_cast<uint32_t>(rest) : 0);
         }
-        if (r == CVovFrameParser::kMore) continue;
+        if (r == CVovFrameParser::kMore) {
+            if (parser.LengthKnown() &&
+                ElapsedSince(start) > FrameDeadlineMs(timeout, parser.Expected())) {
+                VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
+                          static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
+                          static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
+                result = DLL_RETCODE_INTERCHAR_TIMEOUT;
+                break;
+            }
+            continue;
+        }
         result = r;
         break;
     }
