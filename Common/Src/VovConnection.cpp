@@ -400,6 +400,25 @@ bool CVovConnection::SetSerialState(uint32_t baudRate, uint8_t byteSize, uint16_
 bool CVovConnection::SetSerialTimeouts(uint32_t readTotalConstant, uint32_t readInterval,
                                        uint32_t readTotalMultiplier, uint32_t writeTotalMultiplier,
                                        uint32_t writeTotalConstant) {
+    // poll does the waiting; the line itself must hand over each byte as it
+    // comes (one byte satisfies a read, no timer of its own).
+    bool ok = false;
+    {
+        Use use(this);
+        struct termios t;
+        if (use && !use.isSocket() && tcgetattr(use.fd(), &t) == 0) {
+            ok = t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
+            if (!ok) {
+                t.c_cc[VMIN] = 1;
+                t.c_cc[VTIME] = 0;
+                ok = tcsetattr(use.fd(), TCSANOW, &t) == 0;
+            }
+        }
+    }
+    if (!ok) {
+        VOV_TRACE(owner_, COMM, "Serial port : SetCommTimeouts failed!");
+        return false;
+    }
     readTotalConstant_ = readTotalConstant;
     readInterval_ = readInterval;
     readTotalMultiplier_ = readTotalMultiplier;
