@@ -53,3 +53,12 @@ uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max);
 // Null arguments or a negative *len give 0xF002.
 int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
                   uint32_t* replyType, int32_t timeout);
+
+// The answer half of SendToOkc, without a line: answer holds the received
+// message (serial number, type, length, body; answerLen bytes). The body goes
+// to buf (kMessageBufferSize bytes), decompressed when the type says so; then
+// the ECR's error code and the echoed process-order number are checked.
+// *replyType is set once the type could be read, *bodyLen once the body is in
+// buf. 0, 0xF005, a decompression code, the ECR's code or 0xF027.
+int32_t UnwrapOkcAnswer(CVovInterface* iface, const uint8_t* answer, uint32_t answerLen,
+                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, uint16_t* bodyLen);

@@ -509,6 +509,127 @@ uint32_t PrepareEncryptedPackage(CVovInterface* iface, int32_t* cryptoResult, ui
     return written;
 }
 
+namespace {
+
+uint32_t WaitMs(int32_t timeout) { return timeout > 0 ? uint32_t(timeout) : 0; }
+
+// The three work buffers of one exchange, by the names of their trace lines.
+uint32_t AllocateExchangeBuffers(CVovInterface* iface, ExchangeBuffers* b) {
+    struct Row {
+        uint8_t** p;
+        const char* line;
+    };
+    const Row rows[] = {
+        {&b->plain, "Insufficient memory available for outputEncMsg"},
+        {&b->send, "Insufficient memory available for PosBuffer"},
+        {&b->receive, "Insufficient memory available for ReceiveBuffer"},
+    };
+    for (const Row& r : rows) {
+        *r.p = new (std::nothrow) uint8_t[kLinkMaxData];
+        if (!*r.p) {
+            VOV_TRACE(iface, GENERAL, "%s", r.line);
+            return DLL_RETCODE_MEMORY_ERROR;
+        }
+    }
+    return 0;
+}
+
+uint32_t OpenLink(CVovInterface* iface, int32_t timeout) {
+    int32_t open = static_cast<int32_t>(CheckConnection(iface, WaitMs(timeout)));
+    CheckPortOpen(iface, &open);
+    return static_cast<uint32_t>(open);
+}
+
+// The serial number, the (encrypted) message, and the frame with its retries.
+uint32_t SendRequest(CVovInterface* iface, uint32_t type, const uint8_t* body, uint32_t bodyLen,
+                     uint8_t* send) {
+    const uint32_t room = kLinkMaxData - kLinkSerialLength;
+    CVovSession* session = iface->session;
+    memset(send, 0, kLinkSerialLength);
+    if (session) memcpy(send, session->GetEcrSerial(), kLinkSerialLength);
+    int32_t crypto = 0;
+    uint32_t size = PrepareEncryptedPackage(iface, &crypto, send + kLinkSerialLength,
+                                            static_cast<uint16_t>(room), type, body,
+                                            static_cast<uint16_t>(bodyLen < room ? bodyLen : room));
+    if (crypto != 0) return static_cast<uint32_t>(crypto);
+    if (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW) return size;
+    uint32_t result = SendWithRetry(iface, send, static_cast<int32_t>(kLinkSerialLength + size));
+    if (result != 0) VOV_TRACE(iface, GENERAL, "SendToPos Ret Code : %d", static_cast<int>(result));
+    return result;
+}
+
+uint32_t OverflowOfOut(CVovInterface* iface, uint32_t len, uint32_t outMax) {
+    VOV_TRACE(iface, FUNCTION, "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
+              static_cast<int>(len), static_cast<int>(outMax));
+    return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+}
+
+// A plain answer goes to out as it came; its ZEP version is kept.
+uint32_t TakePlainAnswer(CVovInterface* iface, const uint8_t* received, int32_t got,
+                         const ZepTlvItem& item, uint8_t* out, uint32_t outMax) {
+    uint16_t version = 0;
+    if (zepSearchTLVbcd_16(kTagZepVersion, 1, item.value, item.length, &version, 2) != 0)
+        SetZepVersion(iface, version);
+    if (uint32_t(got) > outMax) return OverflowOfOut(iface, uint32_t(got), outMax);
+    memcpy(out, received, static_cast<size_t>(got));
+    return 0;
+}
+
+// An encrypted answer goes to out with its body replaced by the plaintext.
+uint32_t TakeEncryptedAnswer(CVovInterface* iface, const uint8_t* received, const ZepTlvItem& item,
+                             uint8_t* plain, uint8_t* out, uint32_t outMax, uint32_t* outLen) {
+    CVovSession* session = iface->session;
+    memset(plain, 0, kLinkMaxData);
+    uint32_t plainLen = 0;
+    uint32_t result = session ? session->DecryptMessage(item.value, item.length, plain, &plainLen, kLinkMaxData)
+                              : DLL_RETCODE_DECRYPTION_ERR;
+    if (result != 0) return result;
+    uint32_t written = outMax;
+    if (outMax > kLinkSerialLength) {
+        memcpy(out, received, kLinkSerialLength);
+        uint32_t cap = outMax - kLinkSerialLength;
+        if (cap > 0xFFFF) cap = 0xFFFF;
+        if (plainLen > 0xFFFF) plainLen = 0xFFFF;
+        written = kLinkSerialLength + zepSetTLVEx(out + kLinkSerialLength, static_cast<uint16_t>(cap),
+                                                  item.tag, plain, static_cast<uint16_t>(plainLen));
+    }
+    *outLen = written;
+    return written >= outMax ? OverflowOfOut(iface, written, outMax) : 0;
+}
+
+uint32_t RunExchange(CVovInterface* iface, uint32_t type, const uint8_t* body, uint32_t bodyLen,
+                     const ExchangeBuffers& b, uint8_t* out, uint32_t outMax, uint32_t* outLen,
+                     int32_t timeout) {
+    CVovSession* session = iface->session;
+    if ((type & kMsgTypeEncryptedBit) && !(session && session->IsPaired()))
+        return DLL_RETCODE_PAIRING_REQUIRED;
+    uint32_t result = OpenLink(iface, timeout);
+    if (result == 0) result = SendRequest(iface, type, body, bodyLen, b.send);
+    if (result != 0 || type == kMsgTypeNoReply) return result;
+    int32_t got = 0;
+    result = ReceiveWithRetry(iface, b.receive, kLinkMaxData, WaitMs(timeout), &got);
+    if (result != 0) return result;
+    return UnwrapExchangeAnswer(iface, b.receive, got, b.plain, out, outMax, outLen);
+}
+
+}  // namespace
+
+uint32_t UnwrapExchangeAnswer(CVovInterface* iface, uint8_t* received, int32_t got, uint8_t* plain,
+                              uint8_t* out, uint32_t outMax, uint32_t* outLen) {
+    CVovSession* session = iface->session;
+    if (got >= int32_t(kLinkSerialLength) && session) session->SetEcrSerial(received, kLinkSerialLength);
+    *outLen = static_cast<uint32_t>(got);
+    ZepTlvItem item;
+    // The declared body must be there before anything of it is read.
+    if (got < 14 ||
+        !ZepReadTlvBounded(received + kLinkSerialLength, size_t(got) - kLinkSerialLength, &item)) {
+        VOV_TRACE(iface, GENERAL, "Data is too short. Len : %d", static_cast<int>(got));
+        return DLL_RETCODE_LENGHT_ERR;
+    }
+    if (!(item.tag & kMsgTypeEncryptedBit)) return TakePlainAnswer(iface, received, got, item, out, outMax);
+    return TakeEncryptedAnswer(iface, received, item, plain, out, outMax, outLen);
+}
+
 uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* body,
                             uint32_t bodyLen, uint8_t* out, uint32_t outMax, uint32_t* outLen,
                             int32_t timeout) {
@@ -517,116 +638,13 @@ uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* 
     uint32_t unusedLen = 0;
     if (!outLen) outLen = &unusedLen;
     ExchangeBuffers b;
-    b.plain = new (std::nothrow) uint8_t[kLinkMaxData];
-    if (!b.plain) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for outputEncMsg");
-        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    b.send = new (std::nothrow) uint8_t[kLinkMaxData];
-    if (!b.send) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for PosBuffer");
-        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    b.receive = new (std::nothrow) uint8_t[kLinkMaxData];
-    if (!b.receive) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for ReceiveBuffer");
-        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
-        return DLL_RETCODE_MEMORY_ERROR;
+    uint32_t result = AllocateExchangeBuffers(iface, &b);
+    if (result != 0) {
+        TraceExit(iface, kSourceFile, __LINE__, kName, result);
+        return result;
     }
     *outLen = 0;
-    CVovSession* session = iface->session;
-    const uint32_t room = kLinkMaxData - kLinkSerialLength;
-    uint32_t result = 0;
-
-    if ((type & kMsgTypeEncryptedBit) && !(session && session->IsPaired())) {
-        result = DLL_RETCODE_PAIRING_REQUIRED;
-        goto done;
-    }
-    {
-        int32_t open = static_cast<int32_t>(CheckConnection(iface, timeout > 0 ? uint32_t(timeout) : 0));
-        CheckPortOpen(iface, &open);
-        if (open != 0) {
-            result = static_cast<uint32_t>(open);
-            goto done;
-        }
-    }
-    {
-        memset(b.send, 0, kLinkSerialLength);
-        if (session) memcpy(b.send, session->GetEcrSerial(), kLinkSerialLength);
-        int32_t crypto = 0;
-        uint32_t size = PrepareEncryptedPackage(iface, &crypto, b.send + kLinkSerialLength,
-                                                static_cast<uint16_t>(room), type, body,
-                                                static_cast<uint16_t>(bodyLen < room ? bodyLen : room));
-        if (crypto != 0) {
-            result = static_cast<uint32_t>(crypto);
-            goto done;
-        }
-        if (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW) {
-            result = size;
-            goto done;
-        }
-        result = SendWithRetry(iface, b.send, static_cast<int32_t>(kLinkSerialLength + size));
-        if (result != 0) {
-            VOV_TRACE(iface, GENERAL, "SendToPos Ret Code : %d", static_cast<int>(result));
-            goto done;
-        }
-        if (type == kMsgTypeNoReply) goto done;
-    }
-    {
-        int32_t got = 0;
-        result = ReceiveWithRetry(iface, b.receive, kLinkMaxData, timeout > 0 ? uint32_t(timeout) : 0, &got);
-        if (result != 0) goto done;
-        if (got >= int32_t(kLinkSerialLength) && session)
-            session->SetEcrSerial(b.receive, kLinkSerialLength);
-        *outLen = static_cast<uint32_t>(got);
-        ZepTlvItem item;
-        // The declared body must be there before anything of it is read.
-        if (got < 14 || !ZepReadTlvBounded(b.receive + kLinkSerialLength, size_t(got) - kLinkSerialLength,
-                                           &item)) {
-            VOV_TRACE(iface, GENERAL, "Data is too short. Len : %d", static_cast<int>(got));
-            result = DLL_RETCODE_LENGHT_ERR;
-            goto done;
-        }
-        if (!(item.tag & kMsgTypeEncryptedBit)) {
-            uint16_t version = 0;
-            if (zepSearchTLVbcd_16(kTagZepVersion, 1, item.value, item.length, &version, 2) != 0)
-                SetZepVersion(iface, version);
-            if (uint32_t(got) > outMax) {
-                VOV_TRACE(iface, FUNCTION,
-                          "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
-                          static_cast<int>(got), static_cast<int>(outMax));
-                result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
-                goto done;
-            }
-            memcpy(out, b.receive, static_cast<size_t>(got));
-            goto done;
-        }
-        memset(b.plain, 0, kLinkMaxData);
-        uint32_t plainLen = 0;
-        result = session ? session->DecryptMessage(item.value, item.length, b.plain, &plainLen, kLinkMaxData)
-                         : DLL_RETCODE_DECRYPTION_ERR;
-        if (result != 0) goto done;
-        uint32_t written = outMax;
-        if (outMax > kLinkSerialLength) {
-            memcpy(out, b.receive, kLinkSerialLength);
-            uint32_t cap = outMax - kLinkSerialLength;
-            if (cap > 0xFFFF) cap = 0xFFFF;
-            if (plainLen > 0xFFFF) plainLen = 0xFFFF;
-            written = kLinkSerialLength + zepSetTLVEx(out + kLinkSerialLength, static_cast<uint16_t>(cap),
-                                                      item.tag, b.plain, static_cast<uint16_t>(plainLen));
-        }
-        *outLen = written;
-        if (written >= outMax) {
-            VOV_TRACE(iface, FUNCTION,
-                      "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
-                      static_cast<int>(written), static_cast<int>(outMax));
-            result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
-        }
-    }
-
-done:
+    result = RunExchange(iface, type, body, bodyLen, b, out, outMax, outLen, timeout);
     iface->connection->Close();
     VOV_TRACE(iface, GENERAL, "%s", kDashes);
     TraceExit(iface, kSourceFile, __LINE__, kName, result);
@@ -636,7 +654,7 @@ done:
 uint32_t PingExchange(CVovInterface* iface, uint8_t byte, uint8_t* reply, int32_t timeout) {
     CVovAutoLock hold(&iface->lock);
     CVovConnection* c = iface->connection;
-    uint32_t wait = timeout > 0 ? uint32_t(timeout) : 0;
+    uint32_t wait = WaitMs(timeout);
     int32_t result = static_cast<int32_t>(CheckConnection(iface, wait));
     CheckPortOpen(iface, &result);
     if (result == 0) {

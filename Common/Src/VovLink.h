@@ -71,6 +71,14 @@ uint32_t PrepareEncryptedPackage(CVovInterface* iface, int32_t* cryptoResult, ui
 uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* body,
                             uint32_t bodyLen, uint8_t* out, uint32_t outMax, uint32_t* outLen,
                             int32_t timeout);
+// The answer half of the exchange, without a line: received holds the
+// message as it came (got bytes; the serial number in it may be rewritten).
+// Takes the ECR's serial number, checks the declared body, keeps a plain
+// answer's ZEP version and writes the answer message to out, an encrypted
+// body decrypted (through plain, kLinkMaxData bytes). 0, 0xF005, 0xF03E or
+// the session's code; *outLen as ExchangeEcrMessage leaves it.
+uint32_t UnwrapExchangeAnswer(CVovInterface* iface, uint8_t* received, int32_t got, uint8_t* plain,
+                              uint8_t* out, uint32_t outMax, uint32_t* outLen);
 // Writes one byte unframed and reads one byte back, under the interface lock.
 // 0 with *reply set, 2 (TRAN_RESULT_TIMEOUT) or 0xF000.
 uint32_t PingExchange(CVovInterface* iface, uint8_t byte, uint8_t* reply, int32_t timeout);
