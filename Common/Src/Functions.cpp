@@ -366,7 +366,7 @@ int32_t CheckAnswerBody(CVovInterface* iface, const uint8_t* body, uint16_t body
 }  // namespace
 
 int32_t UnwrapOkcAnswer(CVovInterface* iface, const uint8_t* answer, uint32_t answerLen,
-                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, uint16_t* bodyLen) {
+                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, int32_t* bodyLen) {
     // serial number (12), answer type, body length, body
     ZepTlvItem item{};
     if (answerLen < 12 || answerLen > kMessageBufferSize ||
@@ -391,15 +391,15 @@ int32_t UnwrapOkcAnswer(CVovInterface* iface, const uint8_t* answer, uint32_t an
 }
 
 int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
-                  uint32_t* replyType, int32_t timeout) {
+                  uint32_t* replyType, int32_t timeout, int32_t* answerLen) {
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", "SendToOkc", timeout);
     CVovAutoLock hold(&iface->lock);
     int32_t result = 0;
     BufferHolder answerHold, sendHold;
     uint32_t sentNumber = 0;
     uint16_t sendLen = 0;
-    uint32_t answerLen = 0;
-    uint16_t bodyLen = 0;
+    uint32_t receivedLen = 0;
+    int32_t bodyLen = -1;
 
     answerHold.p = AllocBuffer(kMessageBufferSize);
     if (!answerHold.p) {
@@ -415,10 +415,11 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
     uint8_t* send = static_cast<uint8_t*>(sendHold.p);
     if (result == 0) result = BuildRequest(iface, type, buf, *len, send, &sendLen, &sentNumber);
     if (result == 0) result = ApplyCapabilities(iface, &type, send, &sendLen);
-    if (result == 0) result = ExchangeWhileBusy(iface, type, send, sendLen, answer, &answerLen, timeout);
+    if (result == 0) result = ExchangeWhileBusy(iface, type, send, sendLen, answer, &receivedLen, timeout);
     if (result == 0)
-        result = UnwrapOkcAnswer(iface, answer, answerLen, sentNumber, buf, replyType, &bodyLen);
+        result = UnwrapOkcAnswer(iface, answer, receivedLen, sentNumber, buf, replyType, &bodyLen);
     if (result == 0) *len = bodyLen;
+    if (answerLen && bodyLen >= 0) *answerLen = bodyLen;
 
     TraceExit(iface, kSourceFile, __LINE__, "SendToOkc", static_cast<uint32_t>(result));
     return result;

@@ -51,8 +51,12 @@ uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max);
 // must have room for kMessageBufferSize bytes: on 0 it holds the answer body
 // and *len its length; *replyType is set once an answer was received.
 // Null arguments or a negative *len give 0xF002.
+// A failure leaves *len at the request's length: *answerLen (when given)
+// receives the answer body's length whenever a body came into buf, also
+// with the ECR's non-zero error code or a wrong process-order number, and
+// is left as it was otherwise.
 int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
-                  uint32_t* replyType, int32_t timeout);
+                  uint32_t* replyType, int32_t timeout, int32_t* answerLen = nullptr);
 
 // The answer half of SendToOkc, without a line: answer holds the received
 // message (serial number, type, length, body; answerLen bytes). The body goes
@@ -61,4 +65,4 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
 // *replyType is set once the type could be read, *bodyLen once the body is in
 // buf. 0, 0xF005, a decompression code, the ECR's code or 0xF027.
 int32_t UnwrapOkcAnswer(CVovInterface* iface, const uint8_t* answer, uint32_t answerLen,
-                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, uint16_t* bodyLen);
+                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, int32_t* bodyLen);
