@@ -111,12 +111,29 @@ uint16_t ZepVersionForRequest(CVovInterface* iface) {
 
 }  // namespace
 
+namespace {
+// Each buffer carries its size in front, so that it can be cleared whole.
+constexpr size_t kBufferHead = 16;   // keeps the buffer itself 16-byte aligned
+}  // namespace
+
+void ClearBuffer(void* p, size_t n) {
+    if (p && n) explicit_bzero(p, n);
+}
+
 void* AllocBuffer(uint16_t size) {
-    return calloc(1, size);
+    uint8_t* block = static_cast<uint8_t*>(calloc(1, kBufferHead + size));
+    if (!block) return nullptr;
+    memcpy(block, &size, sizeof size);
+    return block + kBufferHead;
 }
 
 void FreeBuffer(void* p) {
-    free(p);
+    if (!p) return;
+    uint8_t* block = static_cast<uint8_t*>(p) - kBufferHead;
+    uint16_t size;
+    memcpy(&size, block, sizeof size);
+    ClearBuffer(block, kBufferHead + size);
+    free(block);
 }
 
 uint16_t AddMessageHeader(CVovInterface* iface, uint8_t* buf, uint16_t max, uint32_t* sentNumber) {

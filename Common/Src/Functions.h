@@ -5,6 +5,7 @@
 // message through the same exchange.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CVovInterface;
@@ -25,9 +26,14 @@ constexpr uint32_t kCapabilityPlainTypes = 0x2;    // send encrypted types plain
 // Size of the three header TLVs (DF8208, DF8209, DF820A).
 constexpr uint16_t kMessageHeaderSize = 21;
 
-// Work buffers of the commands (callers pass kMessageBufferSize).
+// Work buffers of the commands (callers pass kMessageBufferSize): zero-filled
+// when allocated, cleared whole before they are released (a request or an
+// answer may hold a password), null when there is no memory.
 void* AllocBuffer(uint16_t size);
 void FreeBuffer(void* p);
+// Sets n bytes to zero in a way the compiler cannot leave out, however dead
+// the buffer looks; for everything that held a request or an answer.
+void ClearBuffer(void* p, size_t n);
 
 // Appends the header TLVs (process-order number, local date and time) at buf
 // and advances the interface's counter. Returns their size, or max + 1 when

@@ -105,7 +105,7 @@ void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyL
     // it shows as an empty dump.
     if (DecompressBuffer(body, bodyLen, plain, static_cast<uint16_t>(kLinkMaxData), &n) != 0) n = 0;
     TraceLinkBytes(iface, kSourceFile, __LINE__, "PLAIN MESSAGE >>>", LinkView::Body, plain, n);
-    memset(plain, 0, n);
+    ClearBuffer(plain, kLinkMaxData);
     delete[] plain;
 }
 
@@ -114,10 +114,10 @@ struct ExchangeBuffers {
     uint8_t* send = nullptr;      // "PosBuffer"
     uint8_t* receive = nullptr;   // "ReceiveBuffer"
     ~ExchangeBuffers() {
-        if (plain) memset(plain, 0, kLinkMaxData);
-        delete[] plain;
-        delete[] send;
-        delete[] receive;
+        for (uint8_t* p : {plain, send, receive}) {
+            ClearBuffer(p, kLinkMaxData);
+            delete[] p;
+        }
     }
 };
 
@@ -452,6 +452,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     }
     TraceLinkBytes(iface, kSourceFile, __LINE__, "Reading :",
                    tcp ? LinkView::TcpFrame : LinkView::SerialFrame, raw, rawLen);
+    ClearBuffer(raw, rawLen);
     if (result == 0 && outLen) *outLen = parser.Received();
     return result;
 }
