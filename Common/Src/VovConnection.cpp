@@ -44,8 +44,6 @@ constexpr int kKeepIdleSec = 1;
 constexpr int kKeepIntervalSec = 1;
 constexpr int kKeepCount = 2;
 
-uint32_t ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
-
 uint32_t Saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
 
 struct ErrnoCode {
@@ -122,6 +120,12 @@ private:
 };
 
 CVovConnection::CVovConnection(CVovInterface* owner) : owner_(owner) {}
+
+uint32_t CVovConnection::ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
+
+uint32_t CVovConnection::TcpReadWaitMs(uint32_t timeout) {
+    return timeout > kTcpMinWaitMs ? timeout : kTcpMinWaitMs;
+}
 
 CVovConnection::~CVovConnection() { Close(); }
 
@@ -660,7 +664,7 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
 int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n,
                                       uint32_t timeout, int32_t* socketError) {
     if (n == 0) return 0;
-    uint32_t wait = timeout > kTcpMinWaitMs ? timeout : kTcpMinWaitMs;
+    uint32_t wait = TcpReadWaitMs(timeout);
     uint32_t start = vovplat::TickCountMs();
     int32_t code = 0;
     for (;;) {

@@ -27,53 +27,42 @@ const char kDashes[] =
 static_assert(sizeof kDashes == 82, "a line of 81 dashes");
 
 constexpr uint32_t kTagZepVersion = VOD_TAG_VOD_VERSIYON;
-constexpr uint32_t kTcpMinWaitMs = 3000;
 constexpr int kSendRetryPauseMs = 1000;
 constexpr uint64_t kFrameMsPerByte = 10;
-constexpr int kMaxMaskLevel = 10;
 constexpr uint8_t kMaskByte = '*';
-
-// The groups of a dump: every 2-byte tag, the message types, and these.
-const uint32_t kWideGroupTags[] = {0xDFED3F, 0xDFEFD1, 0xDFF07C, 0xDFF080};
-
-uint32_t ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
 
 uint8_t RetryCount(const CVovConnection* c) {
     uint8_t n = c->Settings().RetryCounter;
     return n ? n : 1;   // no attempt at all would report a frame never sent
 }
 
-bool IsDumpGroup(const ZepTlvItem& item) {
-    if (item.tagSize == 2) return true;
-    if (item.tag >= 0xFF0000) return true;
-    for (uint32_t t : kWideGroupTags) {
-        if (t == item.tag) return true;
-    }
-    return false;
-}
+// Masks a list in place, walking it as the TLV dump does.
+class Masker : public TlvTreeWalk {
+public:
+    explicit Masker(uint8_t* list) : list_(list) {}
 
-void MaskList(uint8_t* data, size_t length, int level) {
-    if (level > kMaxMaskLevel) {
-        memset(data, kMaskByte, length);
-        return;
+private:
+    // The walk sees the bytes read-only; this is where they lie in the copy.
+    uint8_t* At(const uint8_t* p) const { return list_ + (p - list_); }
+
+    void TooDeep(int, const uint8_t* data, size_t length) override {
+        memset(At(data), kMaskByte, length);
     }
-    ZepSecretScope scope;
-    ZepScanSecretScope(data, length, &scope);
-    size_t pos = 0;
-    while (pos < length) {
-        ZepTlvItem item;
-        bool whole = ZepReadTlvBounded(data + pos, length - pos, &item);
-        if (item.headerSize == 0) return;   // a cut tag or length: no value bytes follow
-        size_t avail = length - pos - item.headerSize;
-        size_t shown = whole ? item.length : avail;
-        uint8_t* value = data + pos + item.headerSize;
-        if (ZepIsSecretInScope(scope, item.tag))
-            memset(value, kMaskByte, shown);
-        else if (IsDumpGroup(item))
-            MaskList(value, shown, level + 1);
-        if (!whole) return;
-        pos += item.headerSize + item.length;
+    void Incomplete(int, const uint8_t*, size_t, int) override {}   // no value bytes follow
+    bool Element(const TlvWalkElement& e, int, int*) override {
+        if (e.secret) {
+            memset(At(e.item->value), kMaskByte, e.shown);
+            return false;
+        }
+        return e.group;
     }
+
+    uint8_t* list_;
+};
+
+void MaskList(uint8_t* data, size_t length) {
+    Masker m(data);
+    m.Walk(1, data, length, 0);
 }
 
 void MaskMessage(uint8_t* m, size_t n) {
@@ -90,7 +79,7 @@ void MaskMessage(uint8_t* m, size_t n) {
     if (item.tag & kMsgTypeCompressedBit)
         memset(body, kMaskByte, bodyLen);          // plain text in its packed form
     else
-        MaskList(body, bodyLen, 1);
+        MaskList(body, bodyLen);
     // Bytes behind the declared body are no part of the message.
     memset(body + bodyLen, kMaskByte, avail - bodyLen);
 }
@@ -147,7 +136,7 @@ void MaskLinkBytes(LinkView view, const uint8_t* bytes, size_t n, uint8_t* out) 
         MaskMessage(out, n);
         return;
     case LinkView::Body:
-        MaskList(out, n, 1);
+        MaskList(out, n);
         return;
     }
 }
@@ -294,7 +283,7 @@ uint32_t SendFrame(CVovInterface* iface, const uint8_t* data, int32_t n) {
         if (written == len) return 0;
     }
     VOV_TRACE(iface, COMM, "SendSerial WriteByte Retcode = %d (%ldms)", static_cast<int>(written),
-              static_cast<long>(ElapsedSince(start)));
+              static_cast<long>(CVovConnection::ElapsedSince(start)));
     return DLL_RETCODE_ERROR_ERR;
 }
 
@@ -374,7 +363,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     uint32_t result;
     for (;;) {
         // What is left of the caller's time-out since the start.
-        uint32_t sinceStart = ElapsedSince(start);
+        uint32_t sinceStart = CVovConnection::ElapsedSince(start);
         uint32_t budget = sinceStart >= timeout ? 0 : timeout - sinceStart;
         uint32_t want = parser.WantBytes();
         if (want > sizeof raw - rawLen) want = sizeof raw - rawLen;
@@ -397,12 +386,12 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
                 result = DLL_RETCODE_DATA_RECV_ERR;
                 break;
             }
-            uint32_t elapsed = ElapsedSince(start);
+            uint32_t elapsed = CVovConnection::ElapsedSince(start);
             VOV_TRACE(iface, COMM, "ElapsedTime %ld ms", static_cast<long>(elapsed));
             if (socketError == kWsaNotConnected) {
                 result = DLL_RETCODE_PORT_NOT_OPEN;
             } else if (socketError == kWsaTimedOut) {
-                uint32_t readWait = readTimeout > kTcpMinWaitMs ? readTimeout : kTcpMinWaitMs;
+                uint32_t readWait = CVovConnection::TcpReadWaitMs(readTimeout);
                 if (parser.Received() > 0)
                     result = DLL_RETCODE_INTERCHAR_TIMEOUT;
                 else if (s.IsTcpKeepAlive && elapsed < readWait)
@@ -417,7 +406,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             break;
         }
         if (got == 0) {
-            uint32_t elapsed = ElapsedSince(start);
+            uint32_t elapsed = CVovConnection::ElapsedSince(start);
             VOV_TRACE(iface, COMM, "ElapsedTime %d ms", static_cast<int>(elapsed));
             if (elapsed >= timeout) {
                 result = parser.Received() > 0 ? DLL_RETCODE_INTERCHAR_TIMEOUT : DLL_RETCODE_TIMEOUT;
@@ -438,7 +427,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
         }
         if (r == CVovFrameParser::kMore) {
             if (parser.LengthKnown() &&
-                ElapsedSince(start) > FrameDeadlineMs(timeout, parser.Expected())) {
+                CVovConnection::ElapsedSince(start) > FrameDeadlineMs(timeout, parser.Expected())) {
                 VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
                           static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
                           static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
@@ -475,7 +464,7 @@ uint32_t ReceiveWithRetry(CVovInterface* iface, uint8_t* data, uint32_t capacity
         if (result == DLL_RETCODE_ERROR_EOT) break;
         SendControlByte(iface, kLinkNak);
     }
-    VOV_TRACE(iface, COMM, "Response Time %ldms", static_cast<long>(ElapsedSince(start)));
+    VOV_TRACE(iface, COMM, "Response Time %ldms", static_cast<long>(CVovConnection::ElapsedSince(start)));
     return result;
 }
 
