@@ -190,7 +190,7 @@ const FieldRule kVatRowRules[] = {
 
 // Ticket table values stored with the header or read by their steps.
 enum TableRule { kTotalItems, kTotalPayments, kRawData, kTicketDate, kTicketTime, kItemsInAnswer,
-                 kLoyaltyInAnswer, kPaymentsInAnswer };
+                 kLoyaltyInAnswer, kPaymentsInAnswer, kFirstItem, kFirstLoyalty, kFirstPayment };
 const FieldRule kTableRules[] = {
     COPY(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 1, ST_TICKET, totalNumberOfItems, 2),
     COPY(VOD_EXT_DEVICE_ODEME_SAYISI, 1, ST_TICKET, totalNumberOfPayments, 2),
@@ -200,13 +200,19 @@ const FieldRule kTableRules[] = {
     KEEP(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 2),
     KEEP(VOD_EXT_DEVICE_VAS_LOYALITY_SAYISI, 1),
     KEEP(VOD_EXT_DEVICE_ODEME_SAYISI, 2),
+    KEEP(VOD_TAG_GROUP_ITEM_TABLOSU, 1),
+    KEEP(VOD_EXT_DEVICE_VAS_LOYALTY_SERVICE, 1),
+    KEEP(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, 1),
 };
 
-// The answer's top level, once the reply groups are read.
-enum TopRule { kLinesTotal, kLinesInAnswer, kTicketTable };
+// The answer's top level after the checks: the reply groups, then what goes
+// into the ticket.
+enum TopRule { kFirstReplyGroup, kLinesTotal, kLinesInAnswer, kFirstLine, kTicketTable };
 const FieldRule kTopRules[] = {
+    KEEP(VOD_TAG_GROUP_COMMON, 1),
     COPY(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 1, ST_TICKET, totalNumberOfPrinterLines, 4),
     KEEP(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 2),
+    KEEP(VOD_FISCALPRINTER_MODE_PRINTED_LINES, 1),
     KEEP(VOD_TAG_GROUP_TICKET_TABLOSU, 1),
 };
 
@@ -292,15 +298,17 @@ void VisitTlvs(const uint8_t* list, uint16_t len, F&& visit) {
         bool whole = ZepReadTlvBounded(list + pos, len - pos, &item);
         bool group = item.headerSize != 0 && item.tagSize == 2 && IsSearchContainerTag(item.tag);
         if (!whole && !group) break;
+        const uint8_t* at = list + pos;
         pos += item.headerSize;
         if (group) continue;
-        visit(item.tag, item.value, item.length);
+        visit(item.tag, at, item.value, item.length);
         pos += item.length;
     }
 }
 
-// The value of one watched occurrence.
+// The value of one watched occurrence (at: where its TLV begins).
 struct Found {
+    const uint8_t* at;
     const uint8_t* value;
     uint16_t length;
     bool present;
@@ -341,8 +349,13 @@ public:
         std::stable_sort(watches_.begin(), watches_.end(),
                          [](const Watch& a, const Watch& b) { return a.tag < b.tag; });
         for (size_t i = 0; i < watches_.size(); ++i) {
-            if (i > 0 && watches_[i].tag != watches_[i - 1].tag) ++tags_;
+            bool newTag = i == 0 || watches_[i].tag != watches_[i - 1].tag;
+            if (i > 0 && newTag) ++tags_;
             watches_[i].tagId = tags_;
+            if (!newTag) continue;
+            size_t h = Hash(watches_[i].tag);
+            while (index_[h] != 0) h = (h + 1) % kIndexSize;
+            index_[h] = static_cast<uint16_t>(i + 1);
         }
         ++tags_;
         // The tables are fixed: a plan that outgrows its storage is a fault of the tables.
@@ -350,16 +363,16 @@ public:
     }
 
     void Walk(const uint8_t* list, uint16_t len, Found* found) const {
-        std::fill(found, found + slots_, Found{nullptr, 0, false});
-        uint16_t seen[kMaxTags] = {};
-        VisitTlvs(list, len, [&](uint32_t tag, const uint8_t* value, uint16_t length) {
-            auto it = std::lower_bound(watches_.begin(), watches_.end(), tag,
-                                       [](const Watch& w, uint32_t t) { return w.tag < t; });
-            if (it == watches_.end() || it->tag != tag) return;
+        std::fill(found, found + slots_, Found{nullptr, nullptr, 0, false});
+        uint16_t seen[kMaxTags];
+        std::fill(seen, seen + tags_, uint16_t{0});
+        VisitTlvs(list, len, [&](uint32_t tag, const uint8_t* at, const uint8_t* value, uint16_t length) {
+            auto it = Find(tag);
+            if (it == watches_.end()) return;
             const uint16_t occurrence = ++seen[it->tagId];
             for (; it != watches_.end() && it->tag == tag; ++it) {
                 if (occurrence >= it->first && occurrence - it->first < it->span)
-                    found[it->slot + (occurrence - it->first)] = Found{value, length, true};
+                    found[it->slot + (occurrence - it->first)] = Found{at, value, length, true};
             }
         });
     }
@@ -377,7 +390,17 @@ private:
         uint8_t span;
         uint16_t slot;
     };
+    // The watches by tag: an open-addressed table of each tag's first watch.
+    static constexpr size_t kIndexSize = 4 * kMaxTags;
+    static size_t Hash(uint32_t tag) { return (tag * 2654435761u) >> 24; }
+    std::vector<Watch>::const_iterator Find(uint32_t tag) const {
+        for (size_t h = Hash(tag);; h = (h + 1) % kIndexSize) {
+            if (index_[h] == 0) return watches_.end();
+            if (watches_[index_[h] - 1].tag == tag) return watches_.begin() + (index_[h] - 1);
+        }
+    }
     std::vector<Watch> watches_;
+    uint16_t index_[kIndexSize] = {};
     PlanPart parts_[kMaxParts] = {};
     size_t base_[kMaxParts] = {};
     size_t parts_count_ = 0;
@@ -436,9 +459,13 @@ void WalkPlan::Store(const Found* found, size_t part, void* record, size_t k) co
 int32_t MaxOccurrences(uint16_t len) { return len / 3 + 1; }
 
 // The entries of a table in one walk, each in place and cut to the bound.
+// The walk starts at the first entry, which the list's plan found: from a
+// TLV's start the rest of a list reads as from its beginning.
 class Entries {
 public:
-    Entries(uint32_t tag, const uint8_t* list, uint16_t len, uint16_t bound) : cursor_(tag, list, len), bound_(bound) {}
+    Entries(uint32_t tag, const Found& first, const uint8_t* list, uint16_t len, uint16_t bound)
+        : cursor_(tag, first.present ? first.at : nullptr, first.present ? Rest(first, list, len) : 0),
+          bound_(bound) {}
     // The next entry (its length 0 when empty); false when there is none.
     bool Next(const uint8_t** value, uint16_t* length) {
         if (!cursor_.Next(value, length)) return false;
@@ -447,6 +474,9 @@ public:
     }
 
 private:
+    static size_t Rest(const Found& first, const uint8_t* list, uint16_t len) {
+        return len - static_cast<size_t>(first.at - list);
+    }
     ZepTlvCursor cursor_;
     uint16_t bound_;
 };
@@ -480,7 +510,7 @@ enum { kFirst, kSecond, kThird, kFourth };
 void ParsePrintedLines(const uint8_t* list, uint16_t len, const Found* top, ST_TICKET* t) {
     int32_t n = IntOf<uint16_t>(top[kLinesInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    ZepTlvCursor lines(VOD_FISCALPRINTER_MODE_PRINTED_LINES, list, len);
+    Entries lines(VOD_FISCALPRINTER_MODE_PRINTED_LINES, top[kFirstLine], list, len, 0xFFFF);
     for (int32_t k = 0; k < n && k < limit; ++k) {
         int32_t slot = t->numberOfPrinterLinesInThis;
         if (slot < 0 || slot >= ZEPLINK_TICKET_MAX_PRINTER_LINES) break;
@@ -517,7 +547,7 @@ void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICK
     Found found[WalkPlan::kMaxSlots];
     int32_t n = IntOf<uint16_t>(counts[kItemsInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    Entries groups(VOD_TAG_GROUP_ITEM_TABLOSU, table, len, kParseEntryMax);
+    Entries groups(VOD_TAG_GROUP_ITEM_TABLOSU, counts[kFirstItem], table, len, kParseEntryMax);
     for (int32_t k = 0; k < n && k < limit; ++k) {
         const uint8_t* g = nullptr;
         uint16_t gl = 0;
@@ -544,7 +574,7 @@ void ParseLoyalty(const uint8_t* table, uint16_t len, const Found* counts, ST_TI
     memset(t->stLoyaltyService, 0, sizeof t->stLoyaltyService);
     uint16_t stored = n < ZEPLINK_TICKET_MAX_LOYALTY ? n : ZEPLINK_TICKET_MAX_LOYALTY;
     t->numberOfLoyaltyInThis = stored;
-    Entries groups(VOD_EXT_DEVICE_VAS_LOYALTY_SERVICE, table, len, kParseEntryMax);
+    Entries groups(VOD_EXT_DEVICE_VAS_LOYALTY_SERVICE, counts[kFirstLoyalty], table, len, kParseEntryMax);
     for (uint16_t k = 0; k < stored; ++k) {
         const uint8_t* g = nullptr;
         uint16_t gl = 0;
@@ -638,7 +668,7 @@ void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_T
     Found found[WalkPlan::kMaxSlots];
     int32_t n = IntOf<uint16_t>(counts[kPaymentsInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    Entries groups(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, table, len, kParseEntryMax);
+    Entries groups(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, counts[kFirstPayment], table, len, kParseEntryMax);
     for (int32_t k = 0; k < n && k < limit; ++k) {
         const uint8_t* g = nullptr;
         uint16_t gl = 0;
@@ -669,21 +699,26 @@ void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_T
     }
 }
 
-}  // namespace
-
-uint32_t CheckFiscalAnswer(uint32_t messageType, const uint8_t* list, uint16_t len, uint64_t* handle,
-                           const char* exitName) {
+// CheckFiscalAnswer on what the answer's plan found of kCheckRules.
+uint32_t CheckFound(uint32_t messageType, const Found* check, uint64_t* handle, const char* exitName) {
     if ((messageType & kFiscalAnswerMask) != kFiscalAnswerFamily) {
         if (exitName) TraceExit(nullptr, kSourceFile, __LINE__, exitName, APP_ERR_ZAD3_MESSAGE_TYPE);
         return APP_ERR_ZAD3_MESSAGE_TYPE;
     }
+    int32_t ecrError = BcdOf(check[kEcrError], 2);
+    if (ecrError != 0) return static_cast<uint32_t>(ecrError);
+    if (handle && check[kTopHandle].Any()) *handle = IntOf<uint64_t>(check[kTopHandle]);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t CheckFiscalAnswer(uint32_t messageType, const uint8_t* list, uint16_t len, uint64_t* handle,
+                           const char* exitName) {
     static const WalkPlan plan({Part(kCheckRules)});
     Found found[WalkPlan::kMaxSlots];
     plan.Walk(list, len, found);
-    int32_t ecrError = BcdOf(found[kEcrError], 2);
-    if (ecrError != 0) return static_cast<uint32_t>(ecrError);
-    if (handle && found[kTopHandle].Any()) *handle = IntOf<uint64_t>(found[kTopHandle]);
-    return 0;
+    return CheckFound(messageType, found, handle, exitName);
 }
 
 uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,
@@ -713,14 +748,20 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
             n = item.length < avail ? item.length : avail;
         }
     }
-    uint32_t checked = CheckFiscalAnswer(type, list, n, phTrx);
+    // The top level in one walk: the checks, the reply groups' start and
+    // what goes into the ticket.
+    static const WalkPlan topPlan({Part(kCheckRules), Part(kTopRules)});
+    Found topFound[WalkPlan::kMaxSlots];
+    topPlan.Walk(list, n, topFound);
+    uint32_t checked = CheckFound(type, topPlan.Of(topFound, kFirst), phTrx, nullptr);
     if (checked != 0) return checked;
+    const Found* top = topPlan.Of(topFound, kSecond);
 
     static const WalkPlan replyPlan({Part(kReplyRules)});
     Found found[WalkPlan::kMaxSlots];
     uint16_t room = results ? (capacity < kMaxReturnCodes ? capacity : kMaxReturnCodes) : 0;
     uint16_t stored = 0;
-    Entries groups(VOD_TAG_GROUP_COMMON, list, n, kParseGroupMax);
+    Entries groups(VOD_TAG_GROUP_COMMON, top[kFirstReplyGroup], list, n, kParseGroupMax);
     for (int32_t i = 0; i < kMaxReturnCodes; ++i) {
         const uint8_t* g = nullptr;
         uint16_t gl = 0;
@@ -755,11 +796,9 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
     *count = stored;
 
     if (!ticket) return 0;
-    static const WalkPlan topPlan({Part(kTopRules)});
-    topPlan.Walk(list, n, found);
-    topPlan.Store(found, kFirst, ticket);
-    ParsePrintedLines(list, n, found, ticket);
-    const Found table = found[kTicketTable];
+    topPlan.Store(topFound, kSecond, ticket);
+    ParsePrintedLines(list, n, top, ticket);
+    const Found& table = top[kTicketTable];
     uint16_t tl = GroupLength(table, kParseGroupMax);
     if (tl == 0) return 0;
     static const WalkPlan tablePlan({Part(kTicketRules), Part(kTableRules)});
