@@ -1,15 +1,18 @@
 // Ticket response parser: decodes one answer of the fiscal-printer mode into
 // the per-command return records and the ticket record.
 //
-// Every value is taken with zepSearchTLV, which never reads past the list it
-// is given and copies at most the destination's bound. Groups are copied
-// once into working storage (cut to its size) and searched again inside.
+// Each list is walked once: a walk plan (the rule tables of the list and the
+// values its step needs) hands every TLV, counted per tag as zepSearchTLV
+// counts occurrences, to the rules of its tag; the step then stores what was
+// found. The entry loops walk their entries once with a cursor. Groups are
+// read in place, cut to the working bounds (kParseGroupMax, kParseEntryMax).
 #include "FiscalPrinter.h"
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "StructVersion.h"
 #include "VovTrace.h"
@@ -27,6 +30,7 @@ namespace {
 enum RuleKind : uint8_t {
     kCopy,    // the value's bytes, at most `size` (the field cleared over `size` first)
     kBcd,     // packed BCD of `bcdWidth` bytes, stored in the field's `size` bytes
+    kKeep,    // found only: the step reads the value itself
 };
 
 struct FieldRule {
@@ -55,35 +59,8 @@ constexpr FieldRule BcdRule(uint32_t tag, uint8_t occurrence, uint8_t width, siz
 
 #define FIELD_SIZE(T, f) sizeof(static_cast<T*>(nullptr)->f)
 #define COPY(tag, occ, T, f, bound) CopyRule<FIELD_SIZE(T, f), bound>(tag, occ, offsetof(T, f))
+#define KEEP(tag, occ) FieldRule{tag, occ, kKeep, 0, 0, 0}
 #define BCD(tag, occ, T, f, width) BcdRule<FIELD_SIZE(T, f)>(tag, occ, width, offsetof(T, f))
-
-// A packed-BCD value into an integer field of r.size bytes (little-endian:
-// the low bytes of the value); the field is left alone when the tag is absent.
-void StoreBcd(const FieldRule& r, int32_t occ, const uint8_t* list, uint16_t len, uint8_t* dst) {
-    uint64_t value = 0;
-    if (r.size == 8) {
-        if (zepSearchTLVbcd_64(r.tag, occ, list, len, &value, r.bcdWidth) == 0) return;
-    } else {
-        int32_t v32 = 0;
-        if (zepSearchTLVbcd_32(r.tag, occ, list, len, &v32, r.bcdWidth) == 0) return;
-        value = static_cast<uint32_t>(v32);
-    }
-    memcpy(dst, &value, r.size);
-}
-
-// Applies each rule whose TLV is present; occurrences are shifted by occBase.
-template <size_t N>
-void ApplyRules(const FieldRule (&rules)[N], const uint8_t* list, uint16_t len, void* record,
-                int32_t occBase = 0) {
-    uint8_t* base = static_cast<uint8_t*>(record);
-    for (const FieldRule& r : rules) {
-        int32_t occ = r.occurrence + occBase;
-        if (r.kind == kCopy)
-            zepSearchTLV(r.tag, occ, list, len, base + r.offset, r.size);
-        else
-            StoreBcd(r, occ, list, len, base + r.offset);
-    }
-}
 
 // Ticket header, from the ticket table.
 const FieldRule kTicketRules[] = {
@@ -211,65 +188,298 @@ const FieldRule kVatRowRules[] = {
     COPY(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_VAT_PAY_AMOUNT, 1, ST_KDV, PaymentAmount, 4),
 };
 
+// Ticket table values stored with the header or read by their steps.
+enum TableRule { kTotalItems, kTotalPayments, kRawData, kTicketDate, kTicketTime, kItemsInAnswer,
+                 kLoyaltyInAnswer, kPaymentsInAnswer, kFirstItem, kFirstLoyalty, kFirstPayment };
+const FieldRule kTableRules[] = {
+    COPY(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 1, ST_TICKET, totalNumberOfItems, 2),
+    COPY(VOD_EXT_DEVICE_ODEME_SAYISI, 1, ST_TICKET, totalNumberOfPayments, 2),
+    COPY(VOD_EXT_DEVICE_ODEME_RAW_DATA, 1, ST_TICKET, rawData, 512),
+    KEEP(VOD_EXT_DEVICE_TAG_MALI_ISLEM_TARIHI, 1),
+    KEEP(VOD_EXT_DEVICE_TAG_MALI_ISLEM_SAATI, 1),
+    KEEP(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 2),
+    KEEP(VOD_EXT_DEVICE_VAS_LOYALITY_SAYISI, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_SAYISI, 2),
+    KEEP(VOD_TAG_GROUP_ITEM_TABLOSU, 1),
+    KEEP(VOD_EXT_DEVICE_VAS_LOYALTY_SERVICE, 1),
+    KEEP(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, 1),
+};
+
+// The answer's top level after the checks: the reply groups, then what goes
+// into the ticket.
+enum TopRule { kFirstReplyGroup, kLinesTotal, kLinesInAnswer, kFirstLine, kTicketTable };
+const FieldRule kTopRules[] = {
+    KEEP(VOD_TAG_GROUP_COMMON, 1),
+    COPY(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 1, ST_TICKET, totalNumberOfPrinterLines, 4),
+    KEEP(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 2),
+    KEEP(VOD_FISCALPRINTER_MODE_PRINTED_LINES, 1),
+    KEEP(VOD_TAG_GROUP_TICKET_TABLOSU, 1),
+};
+
+// What every answer is checked for first.
+enum CheckRule { kEcrError, kTopHandle };
+const FieldRule kCheckRules[] = {
+    KEEP(VOD_TAG_HATA_KODU, 1),
+    KEEP(VOD_FISCALPRINTER_MODE_HANDLE, 1),
+};
+
+enum ReplyRule { kReplyReturnCode, kReplyIndex, kReplySubCommand, kReplyHandle };
+const FieldRule kReplyRules[] = {
+    KEEP(VOD_FISCALPRINTER_MODE_RETURN_CODE, 1),
+    KEEP(VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, 1),
+    KEEP(VOD_EXT_DEVICE_COMMAND_SUB_COMMAND, 1),
+    KEEP(VOD_FISCALPRINTER_MODE_HANDLE, 1),
+};
+
+enum ItemRule { kItemIndex, kItemRecord };
+const FieldRule kItemValues[] = {
+    KEEP(VOD_EXT_DEVICE_FIS_ITEM_INDEX, 1),
+    KEEP(VOD_EXT_DEVICE_FIS_ITEM_GROUP_V1, 1),
+};
+
+enum PaymentRule { kPaymentIndex, kPaymentTypeNew, kPaymentType, kPaymentBkm, kPaymentBkmBcd, kBonusCount,
+                   kDiscountCount, kCombinedGroup };
+const FieldRule kPaymentValues[] = {
+    KEEP(VOD_EXT_DEVICE_ODEME_INDEX, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_TIP_YENI, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_TIP, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_BKM_ID_U16, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_BKM_ID, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_BONUS_INDEX, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_INDIRIM_INDEX, 1),
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_TABLE, 1),
+};
+
+// Bonus rows (type 4), then discount rows (type 1): the r-th amount and name.
+constexpr uint8_t kRowSpan = ZEPLINK_BANK_MAX_SUB_PAYMENTS;
+const FieldRule kRowValues[] = {
+    KEEP(VOD_EXT_DEVICE_ODEME_BONUS_TUTAR, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_BONUS_TEXT, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_INDIRIM_TUTAR, 1),
+    KEEP(VOD_EXT_DEVICE_ODEME_INDIRIM_TEXT, 1),
+};
+
+enum CombinedRule { kSubPaymentCount, kSubPaymentList };
+const FieldRule kCombinedValues[] = {
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_COUNT, 1),
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_RECORD, 1),
+};
+
+// The l-th occurrences of the sub-payment list, one per sub-payment.
+constexpr uint8_t kSubSpan = ZEPLINK_COMBINED_MAX_SUB_PAYMENTS;
+enum SubPaymentRule { kAcquirerId, kIssuerId, kVatCount, kVatList };
+const FieldRule kSubPaymentValues[] = {
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_ACQUIRER_ID, 1),
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_ISSUER_ID, 1),
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_VAT_COUNT, 1),
+    KEEP(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_VAT_RECORD, 1),
+};
+// VAT rows of one shared list: as many as the sub-payments can have.
+constexpr uint8_t kVatSpan = ZEPLINK_COMBINED_MAX_SUB_PAYMENTS * ZEPLINK_COMBINED_MAX_VAT_ROWS;
+
 #undef COPY
+#undef KEEP
 #undef BCD
 #undef FIELD_SIZE
 
 // ---------------------------------------------------------------------------
 
-struct ParseBuffers {
-    uint8_t group[kParseGroupMax];     // one reply group
-    uint8_t table[kParseGroupMax];     // the ticket table
-    uint8_t entry[kParseEntryMax];     // one item, loyalty or payment group
-    uint8_t combined[kParseEntryMax];  // the combined-payment group
-    uint8_t subList[kParseEntryMax];   // its sub-payment list
-    uint8_t vatList[kParseEntryMax];   // a VAT list of the sub-payments
+// ---------------------------------------------------------------------------
+// One walk per list.
+
+// Hands every TLV of a list to visit in list order, as the cursor counts
+// them: the search groups' contents in place, a cut TLV ends the list (a
+// search group cut by the end still has its complete TLVs walked).
+template <typename F>
+void VisitTlvs(const uint8_t* list, uint16_t len, F&& visit) {
+    size_t pos = 0;
+    while (list && pos < len) {
+        ZepTlvItem item{};
+        bool whole = ZepReadTlvBounded(list + pos, len - pos, &item);
+        bool group = item.headerSize != 0 && item.tagSize == 2 && IsSearchContainerTag(item.tag);
+        if (!whole && !group) break;
+        const uint8_t* at = list + pos;
+        pos += item.headerSize;
+        if (group) continue;
+        visit(item.tag, at, item.value, item.length);
+        pos += item.length;
+    }
+}
+
+// The value of one watched occurrence (at: where its TLV begins).
+struct Found {
+    const uint8_t* at;
+    const uint8_t* value;
+    uint16_t length;
+    bool present;
+    // What zepSearchTLV reports as found: present and not empty.
+    bool Any() const { return present && length != 0; }
 };
 
-// Copies the occurrence-th value of the tag into buf (cut to cap); returns
-// the bytes held, 0 when the tag is missing or empty.
-uint16_t CopyGroup(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t len, uint8_t* buf,
-                   uint16_t cap) {
-    uint16_t full = zepSearchTLV(tag, occurrence, list, len, nullptr, 0);
-    if (full == 0) return 0;
-    uint16_t held = full < cap ? full : cap;
-    zepSearchTLV(tag, occurrence, list, len, buf, held);
-    return held;
+// Rules of one table, each watched for `span` occurrences from its own.
+struct PlanPart {
+    const FieldRule* rules;
+    uint8_t count;
+    uint8_t span;
+};
+template <size_t N>
+constexpr PlanPart Part(const FieldRule (&rules)[N], uint8_t span = 1) {
+    return PlanPart{rules, static_cast<uint8_t>(N), span};
+}
+
+// The rule tables of one list, indexed by tag, so that one walk finds the
+// value of every rule: rule i of part p, its k-th occurrence past its own,
+// lands at Of(found, p)[i * span + k].
+class WalkPlan {
+public:
+    static constexpr size_t kMaxParts = 4;
+    static constexpr size_t kMaxSlots = 128;
+    static constexpr size_t kMaxTags = 64;
+
+    WalkPlan(std::initializer_list<PlanPart> parts) {
+        for (const PlanPart& part : parts) {
+            if (parts_count_ == kMaxParts) abort();
+            base_[parts_count_] = slots_;
+            parts_[parts_count_++] = part;
+            for (uint8_t i = 0; i < part.count; ++i)
+                watches_.push_back(Watch{part.rules[i].tag, 0, part.rules[i].occurrence, part.span,
+                                         static_cast<uint16_t>(slots_ + size_t(i) * part.span)});
+            slots_ += size_t(part.count) * part.span;
+        }
+        std::stable_sort(watches_.begin(), watches_.end(),
+                         [](const Watch& a, const Watch& b) { return a.tag < b.tag; });
+        for (size_t i = 0; i < watches_.size(); ++i) {
+            bool newTag = i == 0 || watches_[i].tag != watches_[i - 1].tag;
+            if (i > 0 && newTag) ++tags_;
+            watches_[i].tagId = tags_;
+            if (!newTag) continue;
+            size_t h = Hash(watches_[i].tag);
+            while (index_[h] != 0) h = (h + 1) % kIndexSize;
+            index_[h] = static_cast<uint16_t>(i + 1);
+        }
+        ++tags_;
+        // The tables are fixed: a plan that outgrows its storage is a fault of the tables.
+        if (slots_ > kMaxSlots || tags_ > kMaxTags) abort();
+    }
+
+    void Walk(const uint8_t* list, uint16_t len, Found* found) const {
+        std::fill(found, found + slots_, Found{nullptr, nullptr, 0, false});
+        uint16_t seen[kMaxTags];
+        std::fill(seen, seen + tags_, uint16_t{0});
+        VisitTlvs(list, len, [&](uint32_t tag, const uint8_t* at, const uint8_t* value, uint16_t length) {
+            auto it = Find(tag);
+            if (it == watches_.end()) return;
+            const uint16_t occurrence = ++seen[it->tagId];
+            for (; it != watches_.end() && it->tag == tag; ++it) {
+                if (occurrence >= it->first && occurrence - it->first < it->span)
+                    found[it->slot + (occurrence - it->first)] = Found{at, value, length, true};
+            }
+        });
+    }
+
+    const Found* Of(const Found* found, size_t part) const { return found + base_[part]; }
+
+    // Stores the rules of a part from their k-th occurrence.
+    void Store(const Found* found, size_t part, void* record, size_t k = 0) const;
+
+private:
+    struct Watch {
+        uint32_t tag;
+        uint16_t tagId;
+        uint8_t first;
+        uint8_t span;
+        uint16_t slot;
+    };
+    // The watches by tag: an open-addressed table of each tag's first watch.
+    static constexpr size_t kIndexSize = 4 * kMaxTags;
+    static size_t Hash(uint32_t tag) { return (tag * 2654435761u) >> 24; }
+    std::vector<Watch>::const_iterator Find(uint32_t tag) const {
+        for (size_t h = Hash(tag);; h = (h + 1) % kIndexSize) {
+            if (index_[h] == 0) return watches_.end();
+            if (watches_[index_[h] - 1].tag == tag) return watches_.begin() + (index_[h] - 1);
+        }
+    }
+    std::vector<Watch> watches_;
+    uint16_t index_[kIndexSize] = {};
+    PlanPart parts_[kMaxParts] = {};
+    size_t base_[kMaxParts] = {};
+    size_t parts_count_ = 0;
+    size_t slots_ = 0;
+    uint16_t tags_ = 0;
+};
+
+// The value's first bytes into an integer of the host, zero-extended, as
+// zepSearchTLV copies a value into one; 0 when absent.
+template <typename T>
+T IntOf(const Found& f) {
+    T v = 0;
+    if (f.present) memcpy(&v, f.value, f.length < sizeof v ? f.length : sizeof v);
+    return v;
+}
+
+// Packed BCD of at most width bytes, as zepSearchTLVbcd_32 reads it.
+int BcdOf(const Found& f, uint8_t width) {
+    return f.Any() ? BcdToInt(f.value, f.length < width ? f.length : width) : 0;
+}
+
+// The field cleared over size bytes and the value copied, cut to size, as
+// zepSearchTLV stores a value it found (also an empty one).
+void CopyInto(const Found& f, void* dst, size_t size) {
+    if (!f.present) return;
+    memset(dst, 0, size);
+    memcpy(dst, f.value, f.length < size ? f.length : size);
+}
+
+// A group read in place, cut to the working bound; 0 when absent or empty.
+uint16_t GroupLength(const Found& f, uint16_t bound) {
+    return f.present ? (f.length < bound ? f.length : bound) : 0;
+}
+
+void StoreRule(const FieldRule& r, const Found& f, uint8_t* dst) {
+    if (r.kind == kCopy) {
+        CopyInto(f, dst, r.size);
+    } else if (r.kind == kBcd && f.Any()) {
+        // The integer's low bytes (little-endian) fill the field.
+        uint16_t n = f.length < r.bcdWidth ? f.length : r.bcdWidth;
+        uint64_t value = r.size == 8 ? BcdToUInt64(f.value, n)
+                                     : static_cast<uint32_t>(static_cast<int32_t>(BcdToInt(f.value, n)));
+        memcpy(dst, &value, r.size);
+    }
+}
+
+void WalkPlan::Store(const Found* found, size_t part, void* record, size_t k) const {
+    const PlanPart& p = parts_[part];
+    const Found* f = Of(found, part);
+    uint8_t* base = static_cast<uint8_t*>(record);
+    for (uint8_t i = 0; i < p.count; ++i) StoreRule(p.rules[i], f[size_t(i) * p.span + k], base + p.rules[i].offset);
 }
 
 // A value a list of len bytes can hold at most this many times (every TLV
 // takes three bytes or more): bounds the loops that skip missing entries.
 int32_t MaxOccurrences(uint16_t len) { return len / 3 + 1; }
 
-// One walk over a table's entries (ZepTlvCursor), with the copy the entry
-// loops use.
-class Occurrences : public ZepTlvCursor {
+// The entries of a table in one walk, each in place and cut to the bound.
+// The walk starts at the first entry, which the list's plan found: from a
+// TLV's start the rest of a list reads as from its beginning.
+class Entries {
 public:
-    using ZepTlvCursor::ZepTlvCursor;
-
-    // The next value copied into buf as CopyGroup does, cut to cap; the
-    // bytes held, 0 for an empty value. False when there is none.
-    bool CopyNext(uint8_t* buf, uint16_t cap, uint16_t* held) {
-        const uint8_t* value = nullptr;
-        uint16_t length = 0;
-        if (!Next(&value, &length)) return false;
-        *held = length < cap ? length : cap;
-        memcpy(buf, value, *held);
+    Entries(uint32_t tag, const Found& first, const uint8_t* list, uint16_t len, uint16_t bound)
+        : cursor_(tag, first.present ? first.at : nullptr, first.present ? Rest(first, list, len) : 0),
+          bound_(bound) {}
+    // The next entry (its length 0 when empty); false when there is none.
+    bool Next(const uint8_t** value, uint16_t* length) {
+        if (!cursor_.Next(value, length)) return false;
+        if (*length > bound_) *length = bound_;
         return true;
     }
-};
 
-// 8-bit and 16-bit raw values of the ECR, 0 when absent.
-uint8_t ReadU8(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t len) {
-    uint8_t v = 0;
-    zepSearchTLV(tag, occurrence, list, len, &v, 1);
-    return v;
-}
-uint16_t ReadU16(uint32_t tag, int32_t occurrence, const uint8_t* list, uint16_t len) {
-    uint16_t v = 0;
-    zepSearchTLV(tag, occurrence, list, len, &v, 2);
-    return v;
-}
+private:
+    static size_t Rest(const Found& first, const uint8_t* list, uint16_t len) {
+        return len - static_cast<size_t>(first.at - list);
+    }
+    ZepTlvCursor cursor_;
+    uint16_t bound_;
+};
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
@@ -294,12 +504,13 @@ void UnpackItemRecord(const uint8_t* g, ST_SALE_INFO* s) {
     s->Flag = Le32(g + 36);
 }
 
-void ParsePrintedLines(const uint8_t* list, uint16_t len, ST_TICKET* t) {
-    zepSearchTLV(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 1, list, len,
-                 &t->totalNumberOfPrinterLines, 4);
-    int32_t n = ReadU16(VOD_FISCALPRINTER_MODE_NUMBER_OF_PRINTED_LINES, 2, list, len);
+// Part numbers of the plans below.
+enum { kFirst, kSecond, kThird, kFourth };
+
+void ParsePrintedLines(const uint8_t* list, uint16_t len, const Found* top, ST_TICKET* t) {
+    int32_t n = IntOf<uint16_t>(top[kLinesInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    Occurrences lines(VOD_FISCALPRINTER_MODE_PRINTED_LINES, list, len);
+    Entries lines(VOD_FISCALPRINTER_MODE_PRINTED_LINES, top[kFirstLine], list, len, 0xFFFF);
     for (int32_t k = 0; k < n && k < limit; ++k) {
         int32_t slot = t->numberOfPrinterLinesInThis;
         if (slot < 0 || slot >= ZEPLINK_TICKET_MAX_PRINTER_LINES) break;
@@ -315,89 +526,99 @@ void ParsePrintedLines(const uint8_t* list, uint16_t len, ST_TICKET* t) {
     }
 }
 
-void ParseHeader(const uint8_t* table, uint16_t len, ST_TICKET* t) {
-    ApplyRules(kTicketRules, table, len, t);
-    uint16_t rawLen = zepSearchTLV(VOD_EXT_DEVICE_ODEME_RAW_DATA, 1, table, len, t->rawData,
-                                   sizeof t->rawData);
-    t->rawDataLen = rawLen < sizeof t->rawData ? rawLen : sizeof t->rawData;
-    uint8_t bcd[3];
-    if (zepSearchTLV(VOD_EXT_DEVICE_TAG_MALI_ISLEM_TARIHI, 1, table, len, bcd, sizeof bcd) != 0)
+void ParseHeader(const WalkPlan& plan, const Found* found, ST_TICKET* t) {
+    plan.Store(found, kFirst, t);
+    plan.Store(found, kSecond, t);
+    const Found* f = plan.Of(found, kSecond);
+    t->rawDataLen = GroupLength(f[kRawData], sizeof t->rawData);
+    uint8_t bcd[3] = {};
+    if (f[kTicketDate].Any()) {
+        CopyInto(f[kTicketDate], bcd, sizeof bcd);
         BcdToDigits(t->szTicketDate, bcd, 6);
-    if (zepSearchTLV(VOD_EXT_DEVICE_TAG_MALI_ISLEM_SAATI, 1, table, len, bcd, sizeof bcd) != 0)
+    }
+    if (f[kTicketTime].Any()) {
+        CopyInto(f[kTicketTime], bcd, sizeof bcd);
         BcdToDigits(t->szTicketTime, bcd, 6);
+    }
 }
 
-void ParseItems(const uint8_t* table, uint16_t len, ST_TICKET* t, ParseBuffers* b) {
-    zepSearchTLV(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 1, table, len, &t->totalNumberOfItems, 2);
-    int32_t n = ReadU16(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 2, table, len);
+void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+    static const WalkPlan plan({Part(kItemRules), Part(kItemValues)});
+    Found found[WalkPlan::kMaxSlots];
+    int32_t n = IntOf<uint16_t>(counts[kItemsInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    Occurrences groups(VOD_TAG_GROUP_ITEM_TABLOSU, table, len);
+    Entries groups(VOD_TAG_GROUP_ITEM_TABLOSU, counts[kFirstItem], table, len, kParseEntryMax);
     for (int32_t k = 0; k < n && k < limit; ++k) {
+        const uint8_t* g = nullptr;
         uint16_t gl = 0;
-        if (!groups.CopyNext(b->entry, sizeof b->entry, &gl)) break;
+        if (!groups.Next(&g, &gl)) break;
         if (gl == 0) continue;
-        uint16_t slot = 0;
-        if (zepSearchTLV(VOD_EXT_DEVICE_FIS_ITEM_INDEX, 1, b->entry, gl, &slot, 2) == 0) continue;
+        plan.Walk(g, gl, found);
+        const Found* v = plan.Of(found, kSecond);
+        if (!v[kItemIndex].Any()) continue;
+        uint16_t slot = IntOf<uint16_t>(v[kItemIndex]);
         if (slot >= ZEPLINK_TICKET_MAX_ITEMS) continue;
         ST_SALE_INFO* s = &t->SaleInfo[slot];
-        ApplyRules(kItemRules, b->entry, gl, s);
+        plan.Store(found, kFirst, s);
         uint8_t record[40] = {};
-        zepSearchTLV(VOD_EXT_DEVICE_FIS_ITEM_GROUP_V1, 1, b->entry, gl, record, sizeof record);
+        CopyInto(v[kItemRecord], record, sizeof record);
         UnpackItemRecord(record, s);
         ++t->numberOfItemsInThis;
     }
 }
 
-void ParseLoyalty(const uint8_t* table, uint16_t len, ST_TICKET* t, ParseBuffers* b) {
-    uint16_t n = ReadU16(VOD_EXT_DEVICE_VAS_LOYALITY_SAYISI, 1, table, len);
+void ParseLoyalty(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+    static const WalkPlan plan({Part(kLoyaltyRules)});
+    Found found[WalkPlan::kMaxSlots];
+    uint16_t n = IntOf<uint16_t>(counts[kLoyaltyInAnswer]);
     memset(t->stLoyaltyService, 0, sizeof t->stLoyaltyService);
     uint16_t stored = n < ZEPLINK_TICKET_MAX_LOYALTY ? n : ZEPLINK_TICKET_MAX_LOYALTY;
     t->numberOfLoyaltyInThis = stored;
+    Entries groups(VOD_EXT_DEVICE_VAS_LOYALTY_SERVICE, counts[kFirstLoyalty], table, len, kParseEntryMax);
     for (uint16_t k = 0; k < stored; ++k) {
-        uint16_t gl = CopyGroup(VOD_EXT_DEVICE_VAS_LOYALTY_SERVICE, k + 1, table, len, b->entry,
-                                sizeof b->entry);
+        const uint8_t* g = nullptr;
+        uint16_t gl = 0;
+        if (!groups.Next(&g, &gl)) break;
         if (gl == 0) continue;
-        ApplyRules(kLoyaltyRules, b->entry, gl, &t->stLoyaltyService[k]);
+        plan.Walk(g, gl, found);
+        plan.Store(found, kFirst, &t->stLoyaltyService[k]);
     }
 }
 
 // Bonus rows (type 4), then discount rows (type 1), twelve at most together.
-void ParseBonusAndDiscount(const uint8_t* g, uint16_t gl, ST_BANK_PAYMENT* bank) {
+void ParseBonusAndDiscount(const Found* values, const Found* rows, ST_BANK_PAYMENT* bank) {
     struct RowKind {
-        uint32_t countTag, amountTag, nameTag;
+        PaymentRule count;
+        uint8_t amount, name;   // kRowValues
         uint16_t type;
     };
-    static const RowKind kKinds[] = {
-        {VOD_EXT_DEVICE_ODEME_BONUS_INDEX, VOD_EXT_DEVICE_ODEME_BONUS_TUTAR,
-         VOD_EXT_DEVICE_ODEME_BONUS_TEXT, 4},
-        {VOD_EXT_DEVICE_ODEME_INDIRIM_INDEX, VOD_EXT_DEVICE_ODEME_INDIRIM_TUTAR,
-         VOD_EXT_DEVICE_ODEME_INDIRIM_TEXT, 1},
-    };
-    uint8_t rows = 0;
+    static const RowKind kKinds[] = {{kBonusCount, 0, 1, 4}, {kDiscountCount, 2, 3, 1}};
+    uint8_t stored = 0;
     for (const RowKind& kind : kKinds) {
-        uint8_t n = ReadU8(kind.countTag, 1, g, gl);
-        for (uint8_t r = 0; r < n && rows < ZEPLINK_BANK_MAX_SUB_PAYMENTS; ++r, ++rows) {
-            ST_BANK_SUB_PAYMENT_INFO* row = &bank->stBankSubPaymentInfo[rows];
-            int32_t amount = 0;
-            zepSearchTLVbcd_32(kind.amountTag, r + 1, g, gl, &amount, 6);
+        uint8_t n = IntOf<uint8_t>(values[kind.count]);
+        for (uint8_t r = 0; r < n && stored < ZEPLINK_BANK_MAX_SUB_PAYMENTS; ++r, ++stored) {
+            ST_BANK_SUB_PAYMENT_INFO* row = &bank->stBankSubPaymentInfo[stored];
             row->type = kind.type;
-            row->amount = static_cast<uint32_t>(amount);
-            zepSearchTLV(kind.nameTag, r + 1, g, gl, row->name, sizeof row->name - 1);
+            row->amount = static_cast<uint32_t>(static_cast<int32_t>(BcdOf(rows[kind.amount * kRowSpan + r], 6)));
+            CopyInto(rows[kind.name * kRowSpan + r], row->name, sizeof row->name - 1);
         }
-        bank->numberOfsubPayment = rows;
+        bank->numberOfsubPayment = stored;
     }
 }
 
 // The combined payment of a payment group. The VAT rows of the
 // sub-payments come either from one VAT list per sub-payment (the list
 // holds several lists) or from one shared list, taken in sub-payment order.
-void ParseCombined(const uint8_t* g, uint16_t gl, ST_COMBINED_PAYMENT* cp, ParseBuffers* b) {
-    uint16_t cl = CopyGroup(VOD_EXT_DEVICE_COMBINED_PAYMENT_TABLE, 1, g, gl, b->combined,
-                            sizeof b->combined);
-    ApplyRules(kCombinedRules, b->combined, cl, cp);
-    uint8_t count = 0;
-    if (zepSearchTLV(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_COUNT, 1, b->combined, cl, &count,
-                     1) != 0) {
+void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp) {
+    static const WalkPlan combinedPlan({Part(kCombinedRules), Part(kCombinedValues)});
+    static const WalkPlan subPlan({Part(kSubPaymentRules, kSubSpan), Part(kSubPaymentValues, kSubSpan)});
+    static const WalkPlan vatPlan({Part(kVatRowRules, kVatSpan)});
+    Found found[WalkPlan::kMaxSlots];
+    combinedPlan.Walk(group.value, GroupLength(group, kParseEntryMax), found);
+    combinedPlan.Store(found, kFirst, cp);
+    const Found* c = combinedPlan.Of(found, kSecond);
+    if (c[kSubPaymentCount].Any()) {
+        uint8_t count = c[kSubPaymentCount].value[0];
         cp->countOfSubPayment =
             count < ZEPLINK_COMBINED_MAX_SUB_PAYMENTS ? count : ZEPLINK_COMBINED_MAX_SUB_PAYMENTS;
     }
@@ -406,90 +627,98 @@ void ParseCombined(const uint8_t* g, uint16_t gl, ST_COMBINED_PAYMENT* cp, Parse
                        : ZEPLINK_COMBINED_MAX_SUB_PAYMENTS;
     if (subs == 0) return;
 
-    uint16_t sl = CopyGroup(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_RECORD, 1, b->combined, cl,
-                            b->subList, sizeof b->subList);
-    const uint32_t vatListTag = VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_VAT_RECORD;
-    bool listPerSubPayment = zepSearchTLV(vatListTag, 2, b->subList, sl, nullptr, 0) != 0;
-    uint16_t vl = listPerSubPayment ? 0 : CopyGroup(vatListTag, 1, b->subList, sl, b->vatList,
-                                                    sizeof b->vatList);
+    const Found list = c[kSubPaymentList];
+    Found sub[WalkPlan::kMaxSlots];
+    subPlan.Walk(list.value, GroupLength(list, kParseEntryMax), sub);
+    const Found* v = subPlan.Of(sub, kSecond);
+    const Found* vatLists = v + kVatList * kSubSpan;
+    bool listPerSubPayment = vatLists[1].Any();
+    Found vat[WalkPlan::kMaxSlots];
+    if (!listPerSubPayment) vatPlan.Walk(vatLists[0].value, GroupLength(vatLists[0], kParseEntryMax), vat);
     int32_t sharedRow = 0;
     for (uint8_t l = 0; l < subs; ++l) {
         ST_COMBINED_SUB_PAYMENT* sp = &cp->stPayment[l];
-        ApplyRules(kSubPaymentRules, b->subList, sl, sp, l);
+        subPlan.Store(sub, kFirst, sp, l);
         uint8_t id[4] = {};
-        zepSearchTLV(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_ACQUIRER_ID, l + 1, b->subList, sl,
-                     id, sizeof id);
+        CopyInto(v[kAcquirerId * kSubSpan + l], id, sizeof id);
         BytesToHexText(sp->szAcquirerID, id, sizeof id);
         memset(id, 0, sizeof id);
-        zepSearchTLV(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_ISSUER_ID, l + 1, b->subList, sl,
-                     id, sizeof id);
+        CopyInto(v[kIssuerId * kSubSpan + l], id, sizeof id);
         BytesToHexText(sp->szIssuerID, id, sizeof id);
-        uint8_t vat = 0;
-        if (zepSearchTLV(VOD_EXT_DEVICE_COMBINED_PAYMENT_SUBPAYMENT_VAT_COUNT, l + 1, b->subList,
-                         sl, &vat, 1) != 0) {
-            sp->VatCount = vat < ZEPLINK_COMBINED_MAX_VAT_ROWS ? vat : ZEPLINK_COMBINED_MAX_VAT_ROWS;
+        const Found& vatCount = v[kVatCount * kSubSpan + l];
+        if (vatCount.Any()) {
+            uint8_t n = vatCount.value[0];
+            sp->VatCount = n < ZEPLINK_COMBINED_MAX_VAT_ROWS ? n : ZEPLINK_COMBINED_MAX_VAT_ROWS;
         }
         uint8_t rows = sp->VatCount < ZEPLINK_COMBINED_MAX_VAT_ROWS ? sp->VatCount
                                                                     : ZEPLINK_COMBINED_MAX_VAT_ROWS;
         int32_t first = sharedRow;
         if (listPerSubPayment) {
-            vl = CopyGroup(vatListTag, l + 1, b->subList, sl, b->vatList, sizeof b->vatList);
+            vatPlan.Walk(vatLists[l].value, GroupLength(vatLists[l], kParseEntryMax), vat);
             first = 0;
         }
-        for (uint8_t j = 0; j < rows; ++j)
-            ApplyRules(kVatRowRules, b->vatList, vl, &sp->stKdv[j], first + j);
+        for (uint8_t j = 0; j < rows; ++j) vatPlan.Store(vat, kFirst, &sp->stKdv[j], static_cast<size_t>(first + j));
         sharedRow += rows;
     }
 }
 
-void ParsePayments(const uint8_t* table, uint16_t len, ST_TICKET* t, ParseBuffers* b) {
-    zepSearchTLV(VOD_EXT_DEVICE_ODEME_SAYISI, 1, table, len, &t->totalNumberOfPayments, 2);
-    int32_t n = ReadU16(VOD_EXT_DEVICE_ODEME_SAYISI, 2, table, len);
+void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+    static const WalkPlan plan(
+        {Part(kPaymentRules), Part(kBankRules), Part(kPaymentValues), Part(kRowValues, kRowSpan)});
+    Found found[WalkPlan::kMaxSlots];
+    int32_t n = IntOf<uint16_t>(counts[kPaymentsInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    Occurrences groups(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, table, len);
+    Entries groups(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, counts[kFirstPayment], table, len, kParseEntryMax);
     for (int32_t k = 0; k < n && k < limit; ++k) {
+        const uint8_t* g = nullptr;
         uint16_t gl = 0;
-        if (!groups.CopyNext(b->entry, sizeof b->entry, &gl)) break;
+        if (!groups.Next(&g, &gl)) break;
         if (gl == 0) continue;
-        const uint8_t* g = b->entry;
-        uint16_t slot = 0;
-        if (zepSearchTLV(VOD_EXT_DEVICE_ODEME_INDEX, 1, g, gl, &slot, 2) == 0) continue;
+        plan.Walk(g, gl, found);
+        const Found* v = plan.Of(found, kThird);
+        if (!v[kPaymentIndex].Any()) continue;
+        uint16_t slot = IntOf<uint16_t>(v[kPaymentIndex]);
         if (slot >= ZEPLINK_TICKET_MAX_PAYMENTS) continue;
         ST_PAYMENT* p = &t->stPayment[slot];
-        ApplyRules(kPaymentRules, g, gl, p);
-        if (zepSearchTLV(VOD_EXT_DEVICE_ODEME_TIP_YENI, 1, g, gl, &p->typeOfPayment, 8) == 0)
-            zepSearchTLV(VOD_EXT_DEVICE_ODEME_TIP, 1, g, gl, &p->typeOfPayment, 8);
+        plan.Store(found, kFirst, p);
+        CopyInto(v[kPaymentTypeNew], &p->typeOfPayment, 8);
+        if (!v[kPaymentTypeNew].Any()) CopyInto(v[kPaymentType], &p->typeOfPayment, 8);
 
         // The bank part belongs to this answer only when it names a bank:
         // without a BKM id the slot's bank part is left as it was.
         ST_BANK_PAYMENT* bank = &p->stBankPayment;
-        uint16_t bkm = 0;
-        if (zepSearchTLV(VOD_EXT_DEVICE_ODEME_BKM_ID_U16, 1, g, gl, &bkm, 2) == 0)
-            zepSearchTLVbcd_16(VOD_EXT_DEVICE_ODEME_BKM_ID, 1, g, gl, &bkm, 2);
+        uint16_t bkm = v[kPaymentBkm].Any() ? IntOf<uint16_t>(v[kPaymentBkm])
+                                             : static_cast<uint16_t>(BcdOf(v[kPaymentBkmBcd], 2));
         if (bkm != 0) {
             bank->bankBkmId = bkm;
-            ApplyRules(kBankRules, g, gl, bank);
-            ParseBonusAndDiscount(g, gl, bank);
-            ParseCombined(g, gl, &bank->stCombinedPayment, b);
+            plan.Store(found, kSecond, bank);
+            ParseBonusAndDiscount(v, plan.Of(found, kFourth), bank);
+            ParseCombined(v[kCombinedGroup], &bank->stCombinedPayment);
         }
         ++t->numberOfPaymentsInThis;
     }
+}
+
+// CheckFiscalAnswer on what the answer's plan found of kCheckRules.
+uint32_t CheckFound(uint32_t messageType, const Found* check, uint64_t* handle, const char* exitName) {
+    if ((messageType & kFiscalAnswerMask) != kFiscalAnswerFamily) {
+        if (exitName) TraceExit(nullptr, kSourceFile, __LINE__, exitName, APP_ERR_ZAD3_MESSAGE_TYPE);
+        return APP_ERR_ZAD3_MESSAGE_TYPE;
+    }
+    int32_t ecrError = BcdOf(check[kEcrError], 2);
+    if (ecrError != 0) return static_cast<uint32_t>(ecrError);
+    if (handle && check[kTopHandle].Any()) *handle = IntOf<uint64_t>(check[kTopHandle]);
+    return 0;
 }
 
 }  // namespace
 
 uint32_t CheckFiscalAnswer(uint32_t messageType, const uint8_t* list, uint16_t len, uint64_t* handle,
                            const char* exitName) {
-    if ((messageType & kFiscalAnswerMask) != kFiscalAnswerFamily) {
-        if (exitName) TraceExit(nullptr, kSourceFile, __LINE__, exitName, APP_ERR_ZAD3_MESSAGE_TYPE);
-        return APP_ERR_ZAD3_MESSAGE_TYPE;
-    }
-    int32_t ecrError = 0;
-    if (zepSearchTLVbcd_32(VOD_TAG_HATA_KODU, 1, list, len, &ecrError, 2) != 0 && ecrError != 0)
-        return static_cast<uint32_t>(ecrError);
-    uint64_t h = 0;
-    if (handle && zepSearchTLV(VOD_FISCALPRINTER_MODE_HANDLE, 1, list, len, &h, 8) != 0) *handle = h;
-    return 0;
+    static const WalkPlan plan({Part(kCheckRules)});
+    Found found[WalkPlan::kMaxSlots];
+    plan.Walk(list, len, found);
+    return CheckFound(messageType, found, handle, exitName);
 }
 
 uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,
@@ -519,31 +748,38 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
             n = item.length < avail ? item.length : avail;
         }
     }
-    uint32_t checked = CheckFiscalAnswer(type, list, n, phTrx);
+    // The top level in one walk: the checks, the reply groups' start and
+    // what goes into the ticket.
+    static const WalkPlan topPlan({Part(kCheckRules), Part(kTopRules)});
+    Found topFound[WalkPlan::kMaxSlots];
+    topPlan.Walk(list, n, topFound);
+    uint32_t checked = CheckFound(type, topPlan.Of(topFound, kFirst), phTrx, nullptr);
     if (checked != 0) return checked;
+    const Found* top = topPlan.Of(topFound, kSecond);
 
-    std::unique_ptr<ParseBuffers> owner(new (std::nothrow) ParseBuffers);
-    ParseBuffers* b = owner.get();
-    if (!b) return DLL_RETCODE_MEMORY_ERROR;
-
+    static const WalkPlan replyPlan({Part(kReplyRules)});
+    Found found[WalkPlan::kMaxSlots];
     uint16_t room = results ? (capacity < kMaxReturnCodes ? capacity : kMaxReturnCodes) : 0;
     uint16_t stored = 0;
-    Occurrences groups(VOD_TAG_GROUP_COMMON, list, n);
+    Entries groups(VOD_TAG_GROUP_COMMON, top[kFirstReplyGroup], list, n, kParseGroupMax);
     for (int32_t i = 0; i < kMaxReturnCodes; ++i) {
+        const uint8_t* g = nullptr;
         uint16_t gl = 0;
-        if (!groups.CopyNext(b->group, sizeof b->group, &gl) || gl == 0) break;
+        if (!groups.Next(&g, &gl) || gl == 0) break;
         // Groups beyond the caller's block are checked the same way, unstored.
         ST_MULTIPLE_RETURN_CODE spare;
         ST_MULTIPLE_RETURN_CODE* rec = i < room ? &results[i] : &spare;
         memset(rec, 0, sizeof *rec);
-        if (zepSearchTLV(VOD_FISCALPRINTER_MODE_RETURN_CODE, 1, b->group, gl, &rec->retcode, 4) == 0 ||
-            zepSearchTLV(VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, 1, b->group, gl,
-                         &rec->indexOfSubCommand, 2) == 0 ||
-            zepSearchTLV(VOD_EXT_DEVICE_COMMAND_SUB_COMMAND, 1, b->group, gl, &rec->subCommand, 4) == 0) {
-            return APP_ERR_MISSING_PARAMETER;
-        }
-        uint64_t groupHandle = 0;
-        if (zepSearchTLV(VOD_FISCALPRINTER_MODE_HANDLE, 1, b->group, gl, &groupHandle, 8) != 0) {
+        replyPlan.Walk(g, gl, found);
+        // Each required field is stored as it is read, up to the first missing.
+        CopyInto(found[kReplyReturnCode], &rec->retcode, 4);
+        if (!found[kReplyReturnCode].Any()) return APP_ERR_MISSING_PARAMETER;
+        CopyInto(found[kReplyIndex], &rec->indexOfSubCommand, 2);
+        if (!found[kReplyIndex].Any()) return APP_ERR_MISSING_PARAMETER;
+        CopyInto(found[kReplySubCommand], &rec->subCommand, 4);
+        if (!found[kReplySubCommand].Any()) return APP_ERR_MISSING_PARAMETER;
+        if (found[kReplyHandle].Any()) {
+            uint64_t groupHandle = IntOf<uint64_t>(found[kReplyHandle]);
             if (groupHandle == 0) {
                 *phTrx = 0;
             } else {
@@ -560,13 +796,18 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
     *count = stored;
 
     if (!ticket) return 0;
-    ParsePrintedLines(list, n, ticket);
-    uint16_t tl = CopyGroup(VOD_TAG_GROUP_TICKET_TABLOSU, 1, list, n, b->table, sizeof b->table);
+    topPlan.Store(topFound, kSecond, ticket);
+    ParsePrintedLines(list, n, top, ticket);
+    const Found& table = top[kTicketTable];
+    uint16_t tl = GroupLength(table, kParseGroupMax);
     if (tl == 0) return 0;
-    ParseHeader(b->table, tl, ticket);
-    ParseItems(b->table, tl, ticket, b);
-    ParseLoyalty(b->table, tl, ticket, b);
-    ParsePayments(b->table, tl, ticket, b);
+    static const WalkPlan tablePlan({Part(kTicketRules), Part(kTableRules)});
+    tablePlan.Walk(table.value, tl, found);
+    ParseHeader(tablePlan, found, ticket);
+    const Found* counts = tablePlan.Of(found, kSecond);
+    ParseItems(table.value, tl, counts, ticket);
+    ParseLoyalty(table.value, tl, counts, ticket);
+    ParsePayments(table.value, tl, counts, ticket);
     return 0;
 }
 

@@ -22,9 +22,9 @@ constexpr uint32_t kFiscalAnswerFamily = 0xFF8089;
 uint32_t CheckFiscalAnswer(uint32_t messageType, const uint8_t* list, uint16_t len, uint64_t* handle,
                            const char* exitName = nullptr);
 
-// Working storage of one parse: a reply group or the ticket table is cut to
-// kParseGroupMax bytes, an item, loyalty or payment group and the parts of a
-// combined payment to kParseEntryMax.
+// Bounds of one parse: a reply group or the ticket table is read as far as
+// its first kParseGroupMax bytes, an item, loyalty or payment group and the
+// parts of a combined payment as far as kParseEntryMax.
 constexpr uint16_t kParseGroupMax = 24576;
 constexpr uint16_t kParseEntryMax = 6144;
 
@@ -41,8 +41,7 @@ uint32_t parse_FP3_Capacity(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, u
                             ST_TICKET* ticket);
 
 // The decoding alone, on current-layout records: no entry or exit line (but
-// the one of a foreign handle), no conversion. Results as parse_FP3, plus
-// 0xF022 when its working storage cannot be allocated.
+// the one of a foreign handle), no conversion. Results as parse_FP3.
 uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,
                        uint16_t* count, uint32_t replyTag, const uint8_t* reply, uint16_t len,
                        ST_TICKET* ticket);

@@ -428,6 +428,48 @@ TEST_F(Parse, TicketHeaderFieldsAndTheirBounds) {
     EXPECT_EQ(56u, t->FNo);
 }
 
+// A rule takes the n-th occurrence of its tag as the search counts them:
+// inside a search group in place, an empty one counted (and clearing its
+// field), a cut TLV ending the list for every rule after it.
+TEST_F(Parse, HeaderRulesCountOccurrencesAsTheSearchDoes) {
+    struct Case {
+        const char* name;
+        Tlv table;
+        uint32_t calculated, refund;   // from the 1st and 2nd refund TLV; 0xEEEEEEEE untouched
+        uint16_t zNo;
+    };
+    const uint32_t kUntouched = 0xEEEEEEEE;
+    Tlv inGroup = Tlv().Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 14, 6);
+    Tlv cut;
+    cut.Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 14, 6).Bytes(VOD_EXT_DEVICE_TAG_Z_NO, {0x03, 0x00});
+    cut.bytes.pop_back();   // the Z number's value runs past the end
+    std::vector<Case> cases;
+    cases.push_back({"in order",
+                     Tlv().Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 14, 6)
+                         .Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 15, 6)
+                         .Bcd(VOD_EXT_DEVICE_TAG_Z_NO, 9, 3),
+                     14, 15, 9});
+    cases.push_back({"first inside a search group", Tlv().Group(0xDF02, inGroup)
+                                                       .Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 15, 6),
+                     14, 15, 0xEEEE});
+    cases.push_back({"empty first", Tlv().Empty(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI)
+                                        .Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 15, 6),
+                     kUntouched, 15, 0xEEEE});
+    cases.push_back({"second only once", Tlv().Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 14, 6), 14, kUntouched,
+                     0xEEEE});
+    cases.push_back({"cut at the end", cut, 14, kUntouched, 0xEEEE});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = NewTicket(0xEE);
+        t->size = 0;
+        t->numberOfPrinterLinesInThis = 0;
+        EXPECT_EQ(0u, Run(Ok().Group(VOD_TAG_GROUP_TICKET_TABLOSU, c.table), t.get()));
+        EXPECT_EQ(c.calculated, t->TaxFreeCalculated);
+        EXPECT_EQ(c.refund, t->TaxFreeRefund);
+        EXPECT_EQ(c.zNo, t->ZNo);
+    }
+}
+
 TEST_F(Parse, ItemsLandInTheSlotTheirIndexNames) {
     uint8_t rec[40];
     for (int i = 0; i < 40; ++i) rec[i] = static_cast<uint8_t>(0x10 + i);
