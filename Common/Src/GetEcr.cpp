@@ -947,3 +947,45 @@ uint32_t FP3_GetPaymentApplicationInfo(uint32_t hInt, uint8_t* first, uint8_t* r
                              return ListRequest(itf, buf, kBankReq, kBankRequest, 1, maximum, ReadBanks, &ctx);
                          });
 }
+
+// ================================================================================
+// Readers on a held answer
+
+uint32_t ecrdata::ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records,
+                                 uint8_t rows, uint8_t* first, uint8_t* second, uint16_t* current) {
+    const TableCall* tables[] = {&kTaxRates, &kDepartments, &kDepartmentsEx, &kCashiers};
+    if (reader <= DataReader::Cashiers) {
+        const TableCall& t = *tables[static_cast<int>(reader)];
+        *second = 0;
+        RowRead read = {t.table, t.fields, t.fieldCount, static_cast<uint8_t*>(records), rows, first, second,
+                        reader == DataReader::Cashiers ? current : nullptr};
+        return ReadRows(0, answer, len, &read);
+    }
+    switch (reader) {
+    case DataReader::TicketHeader: {
+        const AnswerSlot slots[] = {{records, sizeof(ST_TICKET_HEADER)}, {current, 2}};
+        FieldsCtx ctx = {kHeaderFields, sizeof kHeaderFields / sizeof kHeaderFields[0], slots};
+        return ReadTopFields(0, answer, len, &ctx);
+    }
+    case DataReader::Plu: {
+        // One PLU record, then rows groups.
+        auto* plu = static_cast<ST_PLU_RECORD*>(records);
+        PluRead read = {plu, reinterpret_cast<ST_PLU_GROUP*>(plu + 1), rows};
+        return ReadPlu(0, answer, len, &read);
+    }
+    case DataReader::Profiles:
+        return ReadProfiles(0, answer, len, records);
+    case DataReader::Banks: {
+        BankRead ctx = {{VOD_EXT_DEVICE_BANKA_SAYISI, first, second, rows, records}, nullptr};
+        return ReadBanks(0, answer, len, &ctx);
+    }
+    default: {
+        *second = 0;
+        const bool vas = reader == DataReader::VasApps, loyalty = reader == DataReader::Loyalty;
+        ListRead ctx = {vas ? VOD_EXT_DEVICE_VAS_SAYISI : loyalty ? VOD_EXT_DEVICE_VAS_LOYALITY_SAYISI : kTagVasPaymentCount,
+                        first, second,
+                        vas ? ZEPLINK_MAX_VAS_APPLICATIONS : loyalty ? ZEPLINK_MAX_LOYALTY_SERVICES : 1u, records};
+        return (vas ? ReadVasApps : loyalty ? ReadLoyalty : ReadPaymentServices)(0, answer, len, &ctx);
+    }
+    }
+}

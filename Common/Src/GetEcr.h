@@ -57,3 +57,19 @@ uint32_t parse_SetEcr(uint32_t requestType, uint32_t answerType, const uint8_t* 
 int32_t prepare_SetupApplicationFunction(uint8_t* buffer, int32_t MaxSize, const char* name1, uint32_t id1,
                                          const char* name2, uint32_t id2, uint32_t version, uint32_t flag,
                                          const uint8_t* value, uint16_t valueLen);
+
+namespace ecrdata {
+
+// The getters' answer readers on an answer body already held (the fuzz
+// target drives them this way). records hold rows records of the reader's
+// type (4 profiles; 35, 32 and 1 for the VAS, loyalty and payment-service
+// lists); first and second receive the counts, current the cashier index;
+// the result is the reader's.
+enum class DataReader : uint8_t {
+    TaxRates, Departments, DepartmentsEx, Cashiers, TicketHeader, Plu, Profiles, VasApps, Loyalty,
+    PaymentServices, Banks, ReaderCount
+};
+uint32_t ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records, uint8_t rows,
+                        uint8_t* first, uint8_t* second, uint16_t* current);
+
+}  // namespace ecrdata
