@@ -212,3 +212,17 @@ void MaskJsonSecrets(char* text, size_t length);
 // The text under JSonData with TraceLongText and the title, masked.
 void TraceJsonText(CVovInterface* intf, const char* srcFile, int srcLine, const char* title,
                    const char* text);
+
+// ---- Record converters -------------------------------------------------------
+// Readers fill (zero and stamp) the record from JSON text and report the
+// version of the form they found; writers write the record's form of the
+// given version into buf (max bytes, terminator included). False: the text
+// did not parse, a required member was missing, or the text did not fit.
+
+struct ST_TICKET;
+struct ST_ITEM;
+
+bool JsonToTicket(CVovInterface* intf, const char* text, ST_TICKET* ticket, int32_t* version);
+bool TicketToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TICKET* ticket, int32_t version);
+bool JsonToItem(CVovInterface* intf, const char* text, ST_ITEM* item, int32_t* version);
+bool ItemToJson(CVovInterface* intf, char* buf, int32_t max, const ST_ITEM* item, int32_t version);
