@@ -6,6 +6,7 @@
 
 #include <mbedtls/compat-1.3.h>
 #include <mbedtls/aes.h>
+#include <mbedtls/base64.h>
 #include <mbedtls/bignum.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/ecp.h>
@@ -209,6 +210,16 @@ int VerifyDigestSignature(const uint8_t* cert, size_t certLength, const uint8_t 
     if (r != 0) return r;
     if (!signature || signatureLength == 0) return MBEDTLS_ERR_PK_BAD_INPUT_DATA;
     return pk_verify(&chain.c.pk, POLARSSL_MD_NONE, digest, 32, signature, signatureLength);
+}
+
+int Base64Encode(uint8_t* dst, size_t dstSize, size_t* out, const uint8_t* src, size_t n) {
+    *out = 0;
+    return base64_encode(dst, dstSize, out, src, n);
+}
+
+int Base64Decode(uint8_t* dst, size_t dstSize, size_t* out, const uint8_t* src, size_t n) {
+    *out = 0;
+    return base64_decode(dst, dstSize, out, src, n);
 }
 
 }  // namespace vovssl

@@ -77,4 +77,10 @@ int VerifyCertificate(const uint8_t* cert, size_t certLength, const uint8_t* tru
 int VerifyDigestSignature(const uint8_t* cert, size_t certLength, const uint8_t digest[32],
                           const uint8_t* signature, size_t signatureLength);
 
+// Base64 (standard alphabet, '=' padding) as the dependency does it: out
+// receives the length written or decoded; 0 or the dependency's code.
+// Callers check the form of a text themselves: decoding skips line breaks.
+int Base64Encode(uint8_t* dst, size_t dstSize, size_t* out, const uint8_t* src, size_t n);
+int Base64Decode(uint8_t* dst, size_t dstSize, size_t* out, const uint8_t* src, size_t n);
+
 }  // namespace vovssl

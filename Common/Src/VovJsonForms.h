@@ -1,0 +1,234 @@
+// Record converter frame: one generic reader and one generic writer that
+// every JSON form of a record runs through.
+//
+// A new form is three things:
+//   - its member table: one FormMember row per JSON member, in the order the
+//     writer emits them, made with the row makers below (key, kind, field
+//     offset and width) and their modifiers (reader rule, writer version
+//     range, the version the reader reports when it finds the member);
+//     objects and arrays name the FormTable of their members, arrays also
+//     their FormArray (counts, window, presence test, label);
+//   - a FormTable over the rows (record size for the stamp, a reading order
+//     where it differs from the writing order, a hook run before the rows);
+//   - a FormTexts row with its trace lines, and the two converters, each a
+//     one-line call of ReadRecord or WriteRecord.
+// What the members cannot say as data is a named hook (FormHook) on its row,
+// never a second frame.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+class CVovInterface;
+class CVovJsonNode;
+
+namespace jsonform {
+
+enum class Kind : uint8_t {
+    UInt,             // unsigned number of the field's width
+    Int,              // signed number of the field's width
+    Text,             // terminated text, read back at most textSize - 1 characters
+    Base64,           // the field's bytes as Base64
+    TextOutBase64In,  // written as text, read as Base64 (the bank name)
+    Base64OutTextIn,  // written as Base64 of the field, read as text (the loyalty name)
+    Object,           // an embedded group of fields
+    Array,            // a fixed array of embedded records
+    Hook,             // a member that only its hook reads and writes
+};
+
+enum class Need : uint8_t {
+    Required,
+    Optional,
+    RequiredIfPrevious,  // required when the row before was found
+    RequiredAbove,       // required when the version so far is above param
+    OptionalAbove,       // looked for only when the version so far is above param
+    RequiredIfCount,     // required when the array's count is above 0
+    OnlyIfCount,         // looked for, and required, only when the count is above 0
+    WriterOnly,          // never read
+};
+
+enum class VersionStep : uint8_t {
+    None,
+    Set,          // found: the version becomes param
+    SetBelow10,   // found (an object: not null) while the version is below 10
+};
+
+// A count field of the record that holds the array (width 0: none).
+struct FormCount {
+    uint32_t offset;
+    uint8_t width;
+    bool isSigned;
+};
+
+struct ReadContext {
+    CVovInterface* intf;
+    int32_t version;
+    bool previousFound;
+};
+
+struct WriteContext {
+    CVovInterface* intf;
+    int32_t version;
+    bool failed;
+};
+
+struct FormMember;
+
+struct FormHook {
+    const char* name;
+    // False fails the reader (the hook has traced why).
+    bool (*read)(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec);
+    void (*write)(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const uint8_t* rec);
+};
+
+struct FormTable;
+struct FormArray;
+
+struct FormMember {
+    const char* key;
+    Kind kind;
+    uint32_t offset;
+    uint16_t width;      // field bytes
+    uint16_t textSize;   // the reader keeps textSize - 1 characters
+    Need need;
+    int8_t needParam;
+    VersionStep step;
+    int8_t stepValue;
+    int32_t writeFrom;   // written for versions writeFrom..writeTo
+    int32_t writeTo;
+    const char* altKey;  // a second key of a hook's member
+    const FormTable* nested;
+    const FormArray* array;
+    const FormHook* hook;
+
+    constexpr FormMember Optional() const { return With(Need::Optional, 0); }
+    constexpr FormMember RequiredIfPrevious() const { return With(Need::RequiredIfPrevious, 0); }
+    constexpr FormMember RequiredAbove(int8_t v) const { return With(Need::RequiredAbove, v); }
+    constexpr FormMember OptionalAbove(int8_t v) const { return With(Need::OptionalAbove, v); }
+    constexpr FormMember RequiredIfCount() const { return With(Need::RequiredIfCount, 0); }
+    constexpr FormMember OnlyIfCount() const { return With(Need::OnlyIfCount, 0); }
+    constexpr FormMember WriterOnly() const { return With(Need::WriterOnly, 0); }
+    constexpr FormMember From(int32_t v) const {
+        FormMember m = *this;
+        m.writeFrom = v;
+        return m;
+    }
+    constexpr FormMember Upto(int32_t v) const {
+        FormMember m = *this;
+        m.writeTo = v;
+        return m;
+    }
+    constexpr FormMember Sets(int8_t v) const {
+        FormMember m = *this;
+        m.step = VersionStep::Set;
+        m.stepValue = v;
+        return m;
+    }
+    constexpr FormMember SetsBelow10(int8_t v) const {
+        FormMember m = *this;
+        m.step = VersionStep::SetBelow10;
+        m.stepValue = v;
+        return m;
+    }
+    constexpr FormMember TextSize(uint16_t n) const {
+        FormMember m = *this;
+        m.textSize = n;
+        return m;
+    }
+
+private:
+    constexpr FormMember With(Need n, int8_t p) const {
+        FormMember m = *this;
+        m.need = n;
+        m.needParam = p;
+        return m;
+    }
+};
+
+struct FormArray {
+    uint16_t stride;       // bytes of one entry
+    uint16_t capacity;     // entries in the record
+    FormCount readCount;   // elements the reader takes (width 0: capacity)
+    FormCount total;       // reader's window: from total - count (width 0: from 0)
+    FormCount writeCount;  // elements the writer writes (width 0: capacity)
+    FormCount nullUnless;  // the writer writes null when this count is 0 (width 0: never)
+    bool omitWhenEmpty;    // the writer leaves the member out when it has no element
+    bool skipNull;         // the reader skips null elements (else reads them as objects)
+    bool (*present)(const uint8_t* entry);   // writer: null for an entry that fails (none: all)
+    const char* label;     // "%d -> %s Not Found"
+};
+
+struct FormTable {
+    const FormMember* rows;
+    uint16_t rowCount;
+    const uint8_t* readOrder;   // row indexes (none: table order)
+    uint16_t readCount;
+    void (*beforeRead)(ReadContext& c, const CVovJsonNode* obj);
+};
+
+// What a line carries after its text.
+enum class LineArgs : uint8_t { None, Max, Version, MaxVersion, VersionMax };
+
+struct FormTexts {
+    const char* readStart;
+    const char* readEnd;
+    LineArgs readEndArgs;       // None or Version
+    const char* writeStart;
+    LineArgs writeStartArgs;
+    const char* writeEnd;
+    LineArgs writeEndArgs;      // None or Version
+};
+
+struct FormRecord {
+    const FormTable* table;
+    const FormTexts* texts;
+    uint32_t size;              // the size stamp and the bytes the reader zeroes
+    int32_t versionBeforeParse; // the version out before the text is read
+};
+
+// The shared reader and writer of one record (versioned or not: a null
+// version pointer, a version of 0).
+bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void* record, int32_t* version);
+bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* record,
+                 int32_t version);
+
+// Row makers: a field of record type T.
+#define JSON_FIELD(T, f) static_cast<uint32_t>(offsetof(T, f)), static_cast<uint16_t>(sizeof(static_cast<T*>(nullptr)->f))
+
+constexpr FormMember Row(const char* key, Kind kind, uint32_t offset, uint16_t width) {
+    return FormMember{key,     kind,    offset,  width,   width,   Need::Required, 0, VersionStep::None, 0,
+                      INT_MIN, INT_MAX, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr FormMember UInt(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::UInt, offset, width); }
+constexpr FormMember Int(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::Int, offset, width); }
+constexpr FormMember Text(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::Text, offset, width); }
+constexpr FormMember Base64(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::Base64, offset, width); }
+constexpr FormMember Object(const char* key, uint32_t offset, uint16_t width, const FormTable* t) {
+    FormMember m = Row(key, Kind::Object, offset, width);
+    m.nested = t;
+    return m;
+}
+constexpr FormMember Array(const char* key, uint32_t offset, uint16_t width, const FormTable* t, const FormArray* a) {
+    FormMember m = Row(key, Kind::Array, offset, width);
+    m.nested = t;
+    m.array = a;
+    return m;
+}
+constexpr FormMember Hooked(const char* key, const char* altKey, uint32_t offset, uint16_t width, const FormHook* h) {
+    FormMember m = Row(key, Kind::Hook, offset, width);
+    m.altKey = altKey;
+    m.hook = h;
+    return m;
+}
+
+template <size_t N>
+constexpr FormTable Table(const FormMember (&rows)[N]) {
+    return FormTable{rows, static_cast<uint16_t>(N), nullptr, 0, nullptr};
+}
+
+// The forms built so far, for the tests that walk their tables.
+extern const FormRecord kTicketForm;
+extern const FormRecord kItemForm;
+
+}  // namespace jsonform
