@@ -435,6 +435,7 @@ uint8_t CVovInterfaceRegistry::EnsureConfigurationLoaded() {
                 damagedDefaultsTaken = 1;
                 DefaultGlobalSettings(&global);
                 DefaultLogSwitches(switches);
+                NoteLogSettingsChanged();
             }
             return 0;
         }
@@ -444,6 +445,7 @@ uint8_t CVovInterfaceRegistry::EnsureConfigurationLoaded() {
     RemoveSaveLeftovers(file);
     // Set before the save and the dump: their trace lines consult the registry.
     loaded = 1;
+    NoteLogSettingsChanged();
     SaveConfiguration();
     DumpConfiguration(this);
     return 1;

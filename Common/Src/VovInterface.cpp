@@ -271,13 +271,13 @@ int32_t GetLogDirectory(char* buffer, int32_t size) {
 
 namespace {
 std::atomic<uint32_t> g_logSettingsGeneration{1};
+}  // namespace
 
 // Caller holds the registry lock.
 void NoteLogSettingsChanged() {
     if (g_logSettingsGeneration.fetch_add(1, std::memory_order_acq_rel) + 1 == 0)
         g_logSettingsGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
-}  // namespace
 
 uint32_t LogSettingsGeneration() { return g_logSettingsGeneration.load(std::memory_order_acquire); }
 
@@ -290,7 +290,8 @@ bool GetLogSettingsCopy(uint8_t switches[kLogSwitchCount], int32_t* logFileSize,
     *logFileSize = r->global.LogFileSize;
     GetLogDirectory(dir, dirSize);
     *generation = g_logSettingsGeneration.load(std::memory_order_acquire);
-    return r->loaded == 1;
+    // While a damaged file waits to be replaced its defaults are in force.
+    return r->loaded == 1 || r->damagedDefaultsTaken;
 }
 
 void SetLogSwitchForTests(int byte, uint8_t value) {

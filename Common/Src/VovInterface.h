@@ -102,9 +102,12 @@ int32_t GetLogDirectory(char* buffer, int32_t size);
 // Changes whenever the log switches, the global settings or the configuration
 // path change, so that the trace writer may keep its copy of them meanwhile.
 uint32_t LogSettingsGeneration();
+// Starts a new generation; the caller holds the registry lock.
+void NoteLogSettingsChanged();
 // What the trace writer needs, in one visit under the registry lock (loading
 // first): the switches, LogFileSize, the log directory as GetLogDirectory
-// gives it, and the generation they belong to. False while not loaded.
+// gives it, and the generation they belong to. False while nothing is in
+// force (not loaded, and no damaged file's defaults taken).
 bool GetLogSettingsCopy(uint8_t switches[kLogSwitchCount], int32_t* logFileSize, char* dir,
                         int32_t dirSize, uint32_t* generation);
 // Sets one log switch byte at run time (tests and benchmarks; no export does).
