@@ -1223,17 +1223,18 @@ uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t*
     *totalLength = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
 
     // Each line: its first 200 bytes over the space fill, up to its full
-    // length, then 0xFF. A line that would pass the area ends the slip.
-    for (int32_t k = 1; k <= gl / 3 + 1; ++k) {
-        char line[kSlipLineMax];
-        uint16_t full = zepSearchTLV(VOD_EXT_DEVICE_BANK_PAYMENT_SLIP_LINE, k, group.get(), gl, line, sizeof line);
-        if (full == 0) break;
+    // length, then 0xFF. A line that would pass the area ends the slip, an
+    // empty one the page.
+    ZepTlvCursor lines(VOD_EXT_DEVICE_BANK_PAYMENT_SLIP_LINE, group.get(), gl);
+    const uint8_t* line = nullptr;
+    uint16_t full = 0;
+    while (lines.Next(&line, &full) && full != 0) {
         if (*position < 0 || full + 1 > ZEPLINK_MERCHANT_SLIP_SIZE - *position) {
             VOV_TRACE(nullptr, GENERAL, "%s: slip beyond %d bytes", kName, ZEPLINK_MERCHANT_SLIP_SIZE);
             TraceExit(nullptr, kSourceFile, __LINE__, kName, DLL_RETCODE_MAX_BUFFER_OVERFLOW);
             return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
         }
-        memcpy(area + *position, line, full < sizeof line ? full : sizeof line);
+        memcpy(area + *position, line, full < kSlipLineMax ? full : kSlipLineMax);
         *position += full;
         area[(*position)++] = static_cast<char>(0xFF);
     }
