@@ -253,6 +253,8 @@ uint32_t RunStep(StepId id, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int
 
 // ---- Start ---------------------------------------------------------------------
 
+}  // namespace
+
 // The hash expiry date of the answer's top-level hash group, as digits.
 uint32_t ReadHashExpiry(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     char* out = static_cast<char*>(ctx);
@@ -268,6 +270,8 @@ uint32_t ReadHashExpiry(uint32_t result, const uint8_t* answer, uint16_t len, vo
     out[2 * n] = 0;
     return result;
 }
+
+namespace {
 
 uint32_t StartExport(const char* name, bool exitWithHandle, uint32_t hInt, uint64_t* phTrx, uint8_t isBackground,
                      uint8_t* uniqueId, int32_t uniqueIdLen, uint8_t* sign, int32_t signLen, uint8_t* userData,
@@ -320,8 +324,12 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
     memset(echo, 0, sizeof *echo);
     echo->size = kEchoSize;
     if (rc != 0) return static_cast<uint32_t>(rc);
-    const uint16_t alen = static_cast<uint16_t>(n);
+    return ReadEchoAnswer(buf, static_cast<uint16_t>(n), echo);
+}
 
+}  // namespace
+
+uint32_t ReadEchoAnswer(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
     uint8_t date[3] = {}, time[3] = {};
     const AnswerSlot clock[] = {{date, 3}, {time, 3}};
     const AnswerField clockFields[] = {
@@ -376,6 +384,8 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
     };
     return ReadFields(optional, sizeof optional / sizeof optional[0], slots, buf, alen);
 }
+
+namespace {
 
 // ---- Ticket read-back ------------------------------------------------------------
 
@@ -437,8 +447,10 @@ uint32_t EndOfReadBack(CVovInterface* itf, const KindCounts& c) {
     return DLL_RETCODE_ECR_VALUE_ERROR;
 }
 
-uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, ST_TICKET* t,
-                      int32_t timeout) {
+}  // namespace
+
+uint32_t FP3_GetTicket_Sub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, ST_TICKET* t,
+                           int32_t timeout, ExchangeFn exchange, void* exchangeCtx) {
     uint64_t h = hTrx;
     for (int round = 0; round < kMaxTicketRounds; ++round) {
         StatusArgs args = {t->numberOfItemsInThis, t->numberOfPaymentsInThis,
@@ -452,6 +464,8 @@ uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t 
         };
         r.args = &args;
         r.ticket = t;
+        r.exchange = exchange;
+        r.exchangeCtx = exchangeCtx;
         uint32_t result = RunRequest(itf, &h, buf, bufMax, r, timeout);
         if (result != 0) return result;
         const KindCounts now = CountsOf(t);
@@ -464,6 +478,8 @@ uint32_t GetTicketSub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t 
     VOV_TRACE(itf, GENERAL, "FP3_GetTicket_Sub: more than %d pages", kMaxTicketRounds);
     return DLL_RETCODE_ECR_VALUE_ERROR;
 }
+
+namespace {
 
 // ---- Batch -----------------------------------------------------------------------
 
@@ -733,8 +749,8 @@ uint32_t FP3_GetTicket(uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int32_t 
     if (!ticket) return RefuseExport(def, hInt, timeout, &hTrx, DLL_RETCODE_POS_DATA_ERR);
     return RunExportWith(def, hInt, timeout, &hTrx, {{ticket, ZEPLINK_STRUCT_TICKET, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             return GetTicketSub(itf, hTrx, buf, kWorkBufferSize, static_cast<ST_TICKET*>(recs[0]),
-                                                 timeout);
+                             return FP3_GetTicket_Sub(itf, hTrx, buf, kWorkBufferSize,
+                                                      static_cast<ST_TICKET*>(recs[0]), timeout);
                          });
 }
 

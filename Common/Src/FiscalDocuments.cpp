@@ -639,6 +639,8 @@ uint32_t RequireReplyGroup(uint32_t result, const uint8_t* answer, uint16_t len,
     return FindReplyGroup(answer, len, &group) != 0 ? result : APP_ERR_MISSING_PARAMETER;
 }
 
+}  // namespace
+
 uint32_t ReadLoyaltyProcess(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     ST_LOYALTY_PROCESS* p = static_cast<ST_LOYALTY_PROCESS*>(ctx);
     uint8_t group[kGroupScratch];
@@ -652,6 +654,8 @@ uint32_t ReadLoyaltyProcess(uint32_t result, const uint8_t* answer, uint16_t len
     p->LoyaltyDataLen = full < sizeof p->LoyaltyData ? full : sizeof p->LoyaltyData;
     return result;
 }
+
+namespace {
 
 // ---- Exports ------------------------------------------------------------------------
 
@@ -1219,17 +1223,18 @@ uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t*
     *totalLength = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
 
     // Each line: its first 200 bytes over the space fill, up to its full
-    // length, then 0xFF. A line that would pass the area ends the slip.
-    for (int32_t k = 1; k <= gl / 3 + 1; ++k) {
-        char line[kSlipLineMax];
-        uint16_t full = zepSearchTLV(VOD_EXT_DEVICE_BANK_PAYMENT_SLIP_LINE, k, group.get(), gl, line, sizeof line);
-        if (full == 0) break;
+    // length, then 0xFF. A line that would pass the area ends the slip, an
+    // empty one the page.
+    ZepTlvCursor lines(VOD_EXT_DEVICE_BANK_PAYMENT_SLIP_LINE, group.get(), gl);
+    const uint8_t* line = nullptr;
+    uint16_t full = 0;
+    while (lines.Next(&line, &full) && full != 0) {
         if (*position < 0 || full + 1 > ZEPLINK_MERCHANT_SLIP_SIZE - *position) {
             VOV_TRACE(nullptr, GENERAL, "%s: slip beyond %d bytes", kName, ZEPLINK_MERCHANT_SLIP_SIZE);
             TraceExit(nullptr, kSourceFile, __LINE__, kName, DLL_RETCODE_MAX_BUFFER_OVERFLOW);
             return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
         }
-        memcpy(area + *position, line, full < sizeof line ? full : sizeof line);
+        memcpy(area + *position, line, full < kSlipLineMax ? full : kSlipLineMax);
         *position += full;
         area[(*position)++] = static_cast<char>(0xFF);
     }
@@ -1240,10 +1245,9 @@ uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t*
     return 0;
 }
 
-namespace {
-
 uint32_t FP3_GetMerchantSlip_Sub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, char* slip,
-                                 int32_t* slipLength, uint8_t paymentIndex, uint32_t supportedFonts, int32_t timeout) {
+                                 int32_t* slipLength, uint8_t paymentIndex, uint32_t supportedFonts, int32_t timeout,
+                                 ExchangeFn exchange, void* exchangeCtx) {
     static const char kName[] = "FP3_GetMerchantSlip_Sub";
     VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", kName, 0);
     std::unique_ptr<char[]> area(new (std::nothrow) char[ZEPLINK_MERCHANT_SLIP_SIZE]);
@@ -1268,11 +1272,13 @@ uint32_t FP3_GetMerchantSlip_Sub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf
             return prepare_GetMerchantSlip(b, max, paymentIndex, supportedFonts, index);
         };
         Request r = MakeRequest(kMerchantSlipReq, build, nullptr);
+        r.exchange = exchange;
+        r.exchangeCtx = exchangeCtx;
         uint16_t len = 0;
         result = BuildRequest(itf, r, hTrx, buf, bufMax, &len);
         if (result != 0) break;
         uint32_t replyType = 0;
-        result = ExchangeRequest(itf, kMerchantSlipReq, buf, &len, &replyType, timeout);
+        result = ExchangeFor(itf, r, buf, bufMax, &len, &replyType, timeout);
         if (result != 0) break;
         result = parse_MerchantSlip(&hTrx, replyType, buf, len, area.get(), &position, &pageRead, &totalLength);
         if (result != 0) break;
@@ -1293,8 +1299,6 @@ uint32_t FP3_GetMerchantSlip_Sub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf
     TraceExit(itf, kSourceFile, __LINE__, kName, result);
     return result;
 }
-
-}  // namespace
 
 uint32_t FP3_GetMerchantSlip(uint32_t hInt, uint64_t hTrx, uint32_t paymentIndex, uint32_t supportedFonts, char* slip,
                              int32_t* slipLength, int32_t timeout) {

@@ -190,6 +190,11 @@ using AnswerHook = uint32_t (*)(uint32_t result, const uint8_t* answer, uint16_t
 // A request builder as the request function calls it.
 using BuildFn = int32_t (*)(uint8_t* buf, int32_t maxSize, const void* args);
 
+// An exchange in place of SendToOkc, with ExchangeRequest's contract: the
+// request in buf (*len bytes), on 0 the answer in buf (at most bufMax
+// bytes) with its length and message type. A seam for scripted answers.
+using ExchangeFn = uint32_t (*)(void* ctx, uint8_t* buf, uint16_t bufMax, uint16_t* len, uint32_t* replyType);
+
 struct Request {
     const RequestDef* def;
     BuildFn build;
@@ -203,6 +208,9 @@ struct Request {
     ST_MULTIPLE_RETURN_CODE* results = nullptr;
     uint16_t resultCapacity = 0;
     uint16_t* count = nullptr;
+    // In place of SendToOkc when set.
+    ExchangeFn exchange = nullptr;
+    void* exchangeCtx = nullptr;
 };
 
 // The steps of a request function, for those that loop or add groups.
@@ -214,6 +222,9 @@ uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8
 // answer's length.
 uint32_t ExchangeRequest(CVovInterface* itf, const RequestDef& def, uint8_t* buf, uint16_t* len,
                          uint32_t* replyType, int32_t timeout);
+// The request's exchange: its own when it has one, else ExchangeRequest.
+uint32_t ExchangeFor(CVovInterface* itf, const Request& r, uint8_t* buf, uint16_t bufMax, uint16_t* len,
+                     uint32_t* replyType, int32_t timeout);
 // parse_FP3 into the request's records (or 10 prepared local ones); the
 // parser's result, else (unless kParserResultOnly) the first return code.
 uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, const uint8_t* answer,

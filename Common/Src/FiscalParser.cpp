@@ -338,12 +338,16 @@ public:
 
     WalkPlan(std::initializer_list<PlanPart> parts) {
         for (const PlanPart& part : parts) {
-            if (parts_count_ == kMaxParts) abort();
-            base_[parts_count_] = slots_;
-            parts_[parts_count_++] = part;
-            for (uint8_t i = 0; i < part.count; ++i)
+            if (partCount_ == kMaxParts) abort();
+            base_[partCount_] = slots_;
+            parts_[partCount_++] = part;
+            for (uint8_t i = 0; i < part.count; ++i) {
+                // The walk counts a search group's TLVs in place, so a rule
+                // never names one of those groups.
+                if (IsSearchContainerTag(part.rules[i].tag)) abort();
                 watches_.push_back(Watch{part.rules[i].tag, 0, part.rules[i].occurrence, part.span,
                                          static_cast<uint16_t>(slots_ + size_t(i) * part.span)});
+            }
             slots_ += size_t(part.count) * part.span;
         }
         std::stable_sort(watches_.begin(), watches_.end(),
@@ -403,7 +407,7 @@ private:
     uint16_t index_[kIndexSize] = {};
     PlanPart parts_[kMaxParts] = {};
     size_t base_[kMaxParts] = {};
-    size_t parts_count_ = 0;
+    size_t partCount_ = 0;
     size_t slots_ = 0;
     uint16_t tags_ = 0;
 };

@@ -254,6 +254,12 @@ uint32_t ExchangeRequest(CVovInterface* itf, const RequestDef& def, uint8_t* buf
     return 0;
 }
 
+uint32_t ExchangeFor(CVovInterface* itf, const Request& r, uint8_t* buf, uint16_t bufMax, uint16_t* len,
+                     uint32_t* replyType, int32_t timeout) {
+    if (r.exchange) return r.exchange(r.exchangeCtx, buf, bufMax, len, replyType);
+    return ExchangeRequest(itf, *r.def, buf, len, replyType, timeout);
+}
+
 uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, const uint8_t* answer, uint16_t len) {
     if (r.def->messageType)
         return r.def->check ? r.def->check(r.def->messageType, replyType, answer, len) : 0;
@@ -367,7 +373,7 @@ uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t 
     uint32_t rc = BuildRequest(itf, r, *phTrx, buf, bufMax, &len);
     if (rc != 0) return rc;
     uint32_t replyType = 0;
-    rc = ExchangeRequest(itf, *r.def, buf, &len, &replyType, timeout);
+    rc = ExchangeFor(itf, r, buf, bufMax, &len, &replyType, timeout);
     if (rc != 0) return rc;
     uint32_t result = ParseAnswer(r, phTrx, replyType, buf, len);
     return ReadAnswer(r, result, buf, len);
