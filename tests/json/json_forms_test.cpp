@@ -493,7 +493,9 @@ TEST_F(JsonForms, ListsAsTheCountsSay) {
     t->numberOfLoyaltyInThis = 9;
     t->numberOfPrinterLinesInThis = 2;
     t->totalNumberOfPrinterLines = 5000;
+    t->totalNumberOfPayments = 30;
     ASSERT_TRUE(doc.Parse(nullptr, WriteTicket(t.get(), 10).c_str()));
+    EXPECT_EQ(24, doc.GetRoot()->FindMember("stPayment")->Count());
     EXPECT_TRUE(doc.GetRoot()->FindMember("SaleInfo")->IsNull());
     EXPECT_EQ(8, doc.GetRoot()->FindMember("stLoyaltyService")->Count());
     EXPECT_EQ(1024, doc.GetRoot()->FindMember("stPrinterCopy")->Count());
