@@ -249,11 +249,13 @@ int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
     return static_cast<int>(o - line);
 }
 
-// Text from the ECR or the caller must not split a line or forge one.
+// Text from the ECR or the caller must not split a line or forge one. A tab
+// does neither, and the log's own lines carry tabs (the JSON dump's indent,
+// the port listing, a result text), so it stays.
 void ReplaceControlBytes(char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(p[i]);
-        if (c < 0x20 || c == 0x7F) p[i] = '.';
+        if ((c < 0x20 && c != '\t') || c == 0x7F) p[i] = '.';
     }
 }
 

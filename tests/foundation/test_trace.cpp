@@ -273,7 +273,7 @@ TEST(TracePrefix, ControlBytesFromTheEcrOrCallerShowAsDots) {
     TraceHex(a, nullptr, kSrc, 1, GENERAL, "t\r", bytes, sizeof bytes);
     std::vector<std::string> l = After(dir, "MARK");
     ASSERT_EQ(4u, l.size());
-    EXPECT_EQ("[        COM1] [X..FORGED.[1] value = \"a.b.c.\"", l[0]);
+    EXPECT_EQ("[        COM1] [X..FORGED.[1] value = \"a\tb.c.\"", l[0]);
     EXPECT_EQ(std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') +
                   "] dev..[        COM1] forged",
               l[1]);
