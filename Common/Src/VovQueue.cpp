@@ -122,11 +122,17 @@ VovQueue::~VovQueue() {
     }
     s->work.notify_one();
     thread_.Join();
+    Entry* pool;
     {
         std::lock_guard<std::mutex> g(s->lock);
         s->phase = Phase::Stopped;
+        pool = s->pool;
+        s->pool = nullptr;
+        s->pooled = 0;
     }
     s->stopped.notify_all();
+    // Nothing is queued from now on; unloading must not leave the kept entries behind.
+    FreeAll(pool);
     Close();
 }
 
