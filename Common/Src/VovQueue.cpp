@@ -15,6 +15,7 @@ struct VovQueue::Entry {
     Entry* next;
     std::shared_ptr<const std::string> path;
     size_t size;
+    size_t capacity;
     char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
@@ -24,6 +25,11 @@ namespace {
 // original writer did; the lines themselves are kept.
 constexpr long kMaxPending = 100000;
 constexpr int kTooManyPosts = 298;
+// Entries of lines up to this size are kept for the next lines once written,
+// up to kPoolMax of them: most lines then cost no allocation at all, and the
+// writer thread does not free what the callers' threads allocated.
+constexpr size_t kSmallLine = 256;
+constexpr int kPoolMax = 1024;
 
 enum class Phase : uint8_t { Running, Stopping, Stopped };
 
@@ -33,9 +39,14 @@ struct QueueState {
     std::condition_variable stopped;  // callers wait here while the last lines are written
     VovQueue::Entry* first = nullptr;
     VovQueue::Entry* last = nullptr;
-    // The lines the writer is writing: freed under the lock once written, so
-    // that a child forked meanwhile finds every entry in one of the two lists.
+    // The lines the writer is writing, then freeing (under freeLock, taken
+    // after the list lock): a child forked at any moment finds every entry in
+    // one of the three lists, and callers never wait for the frees.
     VovQueue::Entry* writing = nullptr;
+    std::mutex freeLock;
+    VovQueue::Entry* freeing = nullptr;
+    VovQueue::Entry* pool = nullptr;
+    int pooled = 0;
     long listed = 0;
     bool writerWaiting = false;
     bool overflowReported = false;
@@ -59,6 +70,28 @@ void FreeAll(VovQueue::Entry* list) {
         FreeEntry(list);
         list = next;
     }
+}
+
+// Caller holds the list lock. Puts the written entries it can into the pool
+// (looking at kPoolMax of them at most) and returns the rest, to be freed.
+VovQueue::Entry* KeepForReuse(QueueState* s, VovQueue::Entry* written) {
+    VovQueue::Entry* rest = nullptr;
+    VovQueue::Entry** tail = &rest;
+    for (int n = 0; written && n < kPoolMax; ++n) {
+        VovQueue::Entry* next = written->next;
+        if (written->capacity == kSmallLine && s->pooled < kPoolMax) {
+            written->path.reset();
+            written->next = s->pool;
+            s->pool = written;
+            ++s->pooled;
+        } else {
+            *tail = written;
+            tail = &written->next;
+        }
+        written = next;
+    }
+    *tail = written;
+    return rest;
 }
 
 }  // namespace
@@ -89,32 +122,46 @@ VovQueue::~VovQueue() {
     }
     s->work.notify_one();
     thread_.Join();
+    Entry* pool;
     {
         std::lock_guard<std::mutex> g(s->lock);
         s->phase = Phase::Stopped;
+        pool = s->pool;
+        s->pool = nullptr;
+        s->pooled = 0;
     }
     s->stopped.notify_all();
+    // Nothing is queued from now on; unloading must not leave the kept entries behind.
+    FreeAll(pool);
     Close();
 }
 
-void VovQueue::BeforeFork() { g_state.load()->lock.lock(); }
+void VovQueue::BeforeFork() {
+    QueueState* s = g_state.load();
+    s->lock.lock();
+    s->freeLock.lock();
+}
 
-void VovQueue::AfterForkParent() { g_state.load()->lock.unlock(); }
+void VovQueue::AfterForkParent() {
+    QueueState* s = g_state.load();
+    s->freeLock.unlock();
+    s->lock.unlock();
+}
 
 void VovQueue::AfterForkChild() {
     // The writer thread did not come along. The lines still listed are the
     // parent's, which its own writer writes: the child drops them and writes
     // its own lines directly.
     QueueState* s = g_state.load();
-    Entry* inherited = s->first;
-    Entry* writing = s->writing;
-    s->first = s->last = s->writing = nullptr;
+    Entry* inherited[] = {s->first, s->writing, s->freeing, s->pool};
+    s->first = s->last = s->writing = s->freeing = s->pool = nullptr;
+    s->pooled = 0;
     s->listed = 0;
     s->writerWaiting = false;
     s->phase = Phase::Stopped;
+    s->freeLock.unlock();
     s->lock.unlock();
-    FreeAll(inherited);
-    FreeAll(writing);
+    for (Entry* list : inherited) FreeAll(list);
     g_logQueue.thread_.Forget();
 }
 
@@ -136,9 +183,15 @@ void VovQueue::Run() {
         g.unlock();
         Write(s->writing);
         g.lock();
-        FreeAll(s->writing);
-        s->writing = nullptr;
         if (!s->first) s->overflowReported = false;
+        std::unique_lock<std::mutex> f(s->freeLock);
+        s->freeing = KeepForReuse(s, s->writing);
+        s->writing = nullptr;
+        g.unlock();
+        FreeAll(s->freeing);
+        s->freeing = nullptr;
+        f.unlock();
+        g.lock();
     }
 }
 
@@ -160,9 +213,23 @@ bool VovQueue::Push(const std::shared_ptr<const std::string>& path, const char* 
                     size_t size) {
     QueueState* s = g_state.load(std::memory_order_acquire);
     if (!s || !path) return false;
-    void* mem = malloc(sizeof(Entry) + size);
-    if (!mem) return false;
-    Entry* e = new (mem) Entry{nullptr, path, size};
+    Entry* e = nullptr;
+    if (size <= kSmallLine) {
+        std::lock_guard<std::mutex> g(s->lock);
+        if ((e = s->pool) != nullptr) {
+            s->pool = e->next;
+            --s->pooled;
+        }
+    }
+    if (!e) {
+        size_t capacity = size <= kSmallLine ? kSmallLine : size;
+        void* mem = malloc(sizeof(Entry) + capacity);
+        if (!mem) return false;
+        e = new (mem) Entry{nullptr, nullptr, 0, capacity};
+    }
+    e->next = nullptr;
+    e->path = path;
+    e->size = size;
     memcpy(e->Bytes(), bytes, size);
     bool wake = false, report = false;
     {

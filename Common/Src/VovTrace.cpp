@@ -94,7 +94,8 @@ uint32_t RefreshSettings() {
     uint8_t sw[kLogSwitchCount];
     char dir[kMaxLogPath + 2];
     LogSettings s;
-    bool loaded = GetLogSettingsCopy(sw, &s.fileSize, dir, static_cast<int32_t>(kMaxLogPath), &s.generation);
+    bool loaded = GetLogSettingsCopy(sw, &s.fileSize, dir, static_cast<int32_t>(kMaxLogPath),
+                                     &s.generation);
     uint32_t mask = MaskOf(sw);
     if (!loaded) return mask;
     s.dir = WithSeparator(dir);
@@ -131,15 +132,21 @@ bool MakeNewName(CVovTrace* t, const std::string& dir) {
     char name[64];
     snprintf(name, sizeof name, "ZEPDLL_%04d_%02d_%02d_%02d%02d%02d.TXT", lt.year, lt.month, lt.day,
              lt.hour, lt.minute, lt.second);
-    std::string p = dir + name;
-    if (p.size() > kMaxLogPath) {
+    // Within the same second the name is the current one: the lines go on
+    // into it, and its count is already right.
+    size_t n = strlen(name);
+    if (t->currentPath) {
+        const std::string& c = *t->currentPath;
+        if (c.size() == dir.size() + n && c.compare(0, dir.size(), dir) == 0 &&
+            c.compare(dir.size(), n, name) == 0)
+            return true;
+    }
+    if (dir.size() + n > kMaxLogPath) {
         t->Close();
         t->currentPath.reset();
         return false;
     }
-    // Within the same second the name is the current one: the lines go on
-    // into it, and its count is already right.
-    if (t->currentPath && *t->currentPath == p) return true;
+    std::string p = dir + name;
     t->Close();
     t->currentSize = vovplat::FileSize(p);
     // (No make_shared: its tag would be a unique symbol, and dlclose would keep the library.)

@@ -46,7 +46,9 @@ void TraceTlv(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t ki
 void TraceExit(CVovInterface* intf, const char* srcFile, int srcLine, const char* exportName,
                uint32_t code);
 
-// Whether lines of this kind are written now (its switch is exactly 1).
+// Whether lines of this kind reach the log file now: its switch and
+// LogPrintToFileOpen are exactly 1. One look at a kept copy of the switches,
+// so callers may ask it before preparing what they would trace.
 bool TraceKindEnabled(uint32_t kind);
 // Chooses the log file on the first call of the process (loads the configuration).
 void TraceEnsureLogFileChosen();

@@ -1,5 +1,6 @@
-// The log queue and its writer thread: fork, process exit, a long backlog,
-// and log files shared with other processes.
+// The log queue and its writer thread, and the log file kept open between
+// lines: fork, the end of the program, a long backlog, files shared with
+// another process, deleted or moved away.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "VovInterface.h"
 #include "VovPlatform.h"
 #include "ZepLink.h"
 
