@@ -509,7 +509,9 @@ TEST(ConfigFile, DamagedFileThatCannotBeKeptIsNotReplaced) {
     TempDir dir;
     const std::string damaged = "<ZEP><INTERFACE ID=\"A\"><!-- cut";
     WriteFile(dir.file("ZEP.XML"), damaged);
-    for (int s = 0; s < 3; ++s) {  // every name the copy could take
+    // Every name the copy could take, over a window wide enough for a
+    // loaded machine.
+    for (int s = 0; s < 10; ++s) {
         std::string name = DamagedName(s);
         WriteFile(dir.file(name), "");
         for (int n = 2; n <= 100; ++n) WriteFile(dir.file(name + "-" + std::to_string(n)), "");
