@@ -360,6 +360,9 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     // The frame must also fit the line buffer above.
     if (capacity > int32_t(kLinkMaxData)) capacity = int32_t(kLinkMaxData);
     CVovFrameParser parser(iface, data, capacity, tcp);
+    // The first read may wait longer than the caller's time-out (a TCP read
+    // waits at least 3000 ms): the frame's bound counts from its first byte.
+    uint32_t answerBegan = start;
     uint32_t result;
     for (;;) {
         // What is left of the caller's time-out since the start.
@@ -414,6 +417,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             }
             continue;
         }
+        if (rawLen == 0) answerBegan = vovplat::TickCountMs();
         uint32_t r = parser.Feed(raw + rawLen, static_cast<uint32_t>(got));
         rawLen += static_cast<uint32_t>(got);
         if (r == CVovFrameParser::kLoneBusy)
@@ -427,7 +431,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
         }
         if (r == CVovFrameParser::kMore) {
             if (parser.LengthKnown() &&
-                CVovConnection::ElapsedSince(start) > FrameDeadlineMs(timeout, parser.Expected())) {
+                CVovConnection::ElapsedSince(answerBegan) > FrameDeadlineMs(timeout, parser.Expected())) {
                 VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
                           static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
                           static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
