@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrickleCase{"HeldToItsBound", 0, 0, 200, 500, DLL_RETCODE_INTERCHAR_TIMEOUT, 1400},
                       TrickleCase{"SlowButWithinItsBound", 0, 0, 12, 200, 0, 1000},
                       // The first byte may come as late as the read waits.
-                      TrickleCase{"LateAnswerInPieces", 1000, 40, 0, 300, 0, 2000}),
+                      TrickleCase{"LateAnswerInChunks", 1000, 40, 0, 300, 0, 2000}),
     [](const ::testing::TestParamInfo<TrickleCase>& i) { return std::string(i.param.name); });
 
 // An answer of 0x11xx bytes: its first byte is the BUSY value.
