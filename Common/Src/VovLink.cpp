@@ -84,9 +84,15 @@ void MaskMessage(uint8_t* m, size_t n) {
     memset(body + bodyLen, kMaskByte, avail - bodyLen);
 }
 
-void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen) {
+// The one check before a dump of the line: nothing is copied, masked,
+// expanded or formatted for a dump that will not be written.
+bool LinkDumpWritten() {
     TraceEnsureLogFileChosen();
-    if (!TraceKindEnabled(COMM)) return;
+    return TraceKindEnabled(COMM);
+}
+
+void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen) {
+    if (!LinkDumpWritten()) return;
     uint8_t* plain = new (std::nothrow) uint8_t[kLinkMaxData];
     if (!plain) return;
     uint16_t n = 0;
@@ -143,8 +149,7 @@ void MaskLinkBytes(LinkView view, const uint8_t* bytes, size_t n, uint8_t* out) 
 
 void TraceLinkBytes(CVovInterface* iface, const char* srcFile, int srcLine, const char* title,
                     LinkView view, const uint8_t* bytes, size_t n) {
-    TraceEnsureLogFileChosen();
-    if (!TraceKindEnabled(COMM) || !bytes || n == 0) return;
+    if (!bytes || n == 0 || !LinkDumpWritten()) return;
     if (n > 0xFFFF) n = 0xFFFF;
     uint8_t small[64];
     uint8_t* copy = n <= sizeof small ? small : new (std::nothrow) uint8_t[n];
