@@ -48,7 +48,7 @@ struct Slots {
     explicit Slots(uint16_t room) {
         for (uint8_t i = 0; i < kFieldCount; ++i) {
             uint16_t r = (i == 2 || i == 4) && room > 4 ? 4 : room;
-            blocks.emplace_back(r ? new uint8_t[r] : nullptr);
+            blocks.emplace_back(r ? new uint8_t[r]() : nullptr);
             slots[i] = AnswerSlot{blocks.back().get(), r};
         }
     }
@@ -61,12 +61,39 @@ void Echo(const uint8_t* p, uint16_t n) {
     ReadEchoAnswer(p, n, echo.get());
 }
 
+// What the one walk must give: every field searched on its own with the
+// codec's cursor, stored in table order.
+uint32_t ReadFieldsOneByOne(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
+                            const uint8_t* list, uint16_t len) {
+    for (uint8_t i = 0; i < count; ++i) {
+        const AnswerField& f = fields[i];
+        ZepTlvCursor cursor(f.tag, list, len);
+        const uint8_t* value = nullptr;
+        uint16_t length = 0;
+        bool found = false;
+        for (uint8_t k = 0; k < (f.occurrence > 1 ? f.occurrence : 1); ++k) found = cursor.Next(&value, &length);
+        if (!found || (f.required && length == 0)) {
+            if (f.required) return APP_ERR_MISSING_PARAMETER;
+            continue;
+        }
+        StoreField(f, slots, value, length);
+    }
+    return 0;
+}
+
 void Fields(uint8_t ctl, const uint8_t* p, uint16_t n) {
-    AnswerField f[kFieldCount];
+    AnswerField f[kFieldCount + 1];
     MakeFields(ctl, f);
-    Slots s(kRooms[(ctl >> 3) & 3]);
-    uint32_t rc = ReadFields(f, kFieldCount, s.slots, p, n);
+    // Later occurrences, and a search group asked for as a field itself.
+    for (uint8_t i = 0; i < kFieldCount; ++i) f[i].occurrence = static_cast<uint8_t>((ctl + i) % 3);
+    f[kFieldCount] = AnswerField{kTagGroupIslem, 0, AnswerForm::Raw, 0, false, static_cast<uint8_t>(ctl % 2 + 1)};
+    const uint16_t room = kRooms[(ctl >> 3) & 3];
+    Slots a(room), b(room);
+    uint32_t rc = ReadFields(f, kFieldCount + 1, a.slots, p, n);
     if (rc != 0 && rc != APP_ERR_MISSING_PARAMETER) abort();
+    if (rc != ReadFieldsOneByOne(f, kFieldCount + 1, b.slots, p, n)) abort();
+    for (uint8_t i = 0; i < kFieldCount; ++i)
+        if (a.slots[i].room && memcmp(a.slots[i].ptr, b.slots[i].ptr, a.slots[i].room) != 0) abort();
 }
 
 void Answer(uint8_t ctl, bool top, const uint8_t* p, uint16_t n) {

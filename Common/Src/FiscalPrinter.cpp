@@ -298,15 +298,76 @@ uint16_t FirstReplyGroup(const uint8_t* answer, uint16_t len, uint8_t* area, uin
     return n;
 }
 
+namespace {
+
+uint8_t WantedOccurrence(const AnswerField& f) { return f.occurrence > 1 ? f.occurrence : 1; }
+
+// A field that names a search group itself resumes after the group's
+// declared end, which in a damaged list need not be where the walk of the
+// group's contents stands: such a field keeps its own cursor.
+bool NamesSearchGroup(const AnswerField& f) { return IsSearchContainerTag(f.tag); }
+
+bool FindWithCursor(const AnswerField& f, const uint8_t* list, uint16_t len, const uint8_t** value,
+                    uint16_t* length) {
+    ZepTlvCursor cursor(f.tag, list, len);
+    bool found = false;
+    for (uint8_t k = 0; k < WantedOccurrence(f); ++k) found = cursor.Next(value, length);
+    return found;
+}
+
+// Where one field stands in the one walk of its list.
+struct FieldWalk {
+    const uint8_t* value;
+    uint16_t length;
+    uint8_t seen;  // occurrences passed
+    bool done;     // found, or its search would have stopped
+};
+
+// Hands one TLV (whole or not) to every field still looking for its tag.
+void OfferTlv(const AnswerField* fields, uint8_t count, FieldWalk* walk, const ZepTlvItem& item, bool whole) {
+    for (uint8_t i = 0; i < count; ++i) {
+        FieldWalk& w = walk[i];
+        if (w.done || item.tag != fields[i].tag || NamesSearchGroup(fields[i])) continue;
+        if (!whole) {
+            w.done = true;  // a cut TLV of its own tag ends its search
+            continue;
+        }
+        w.value = item.value;
+        w.length = item.length;
+        if (++w.seen == WantedOccurrence(fields[i])) w.done = true;
+    }
+}
+
+// Every TLV of the list once, the search groups' contents in place, as the
+// codec's cursor finds them.
+void WalkFields(const AnswerField* fields, uint8_t count, FieldWalk* walk, const uint8_t* list, uint16_t len) {
+    size_t pos = 0;
+    while (list && pos < len) {
+        ZepTlvItem item{};
+        const bool whole = ZepReadTlvBounded(list + pos, len - pos, &item);
+        const bool group = item.headerSize != 0 && item.tagSize == 2 && IsSearchContainerTag(item.tag);
+        if (item.headerSize == 0) break;
+        OfferTlv(fields, count, walk, item, whole);
+        if (!whole && !group) break;
+        pos += item.headerSize;
+        if (!group) pos += item.length;
+    }
+}
+
+}  // namespace
+
+// One walk of the list serves all fields; they are stored in table order.
 uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* list,
                     uint16_t len) {
+    FieldWalk walk[256];
+    for (uint8_t i = 0; i < count; ++i) walk[i] = FieldWalk{};
+    WalkFields(fields, count, walk, list, len);
     for (uint8_t i = 0; i < count; ++i) {
         const AnswerField& f = fields[i];
-        ZepTlvCursor cursor(f.tag, list, len);
-        const uint8_t* value = nullptr;
-        uint16_t length = 0;
-        bool found = false;
-        for (uint8_t k = 0; k < (f.occurrence > 1 ? f.occurrence : 1); ++k) found = cursor.Next(&value, &length);
+        const uint8_t* value = walk[i].value;
+        uint16_t length = walk[i].length;
+        const bool found = NamesSearchGroup(f) ? FindWithCursor(f, list, len, &value, &length)
+                                               : walk[i].done && walk[i].seen == WantedOccurrence(f);
         // An empty value carries nothing: for a required field it is as
         // missing as an absent tag, as the ticket parser reads it.
         if (!found || (f.required && length == 0)) {
