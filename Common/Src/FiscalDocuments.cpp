@@ -893,7 +893,7 @@ uint32_t FP3_SendFrontStationPrint_Sub(CVovInterface* itf, uint64_t hTrx, uint8_
     if (FindReplyGroup(buf, len, &inPlace) == 0) return APP_ERR_MISSING_PARAMETER;
     // The whole group, not only its first 256 bytes: a longer station answer
     // cut short would be reported as none at all.
-    std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
+    WorkBuffer group = MakeWorkBuffer();
     if (!group) return DLL_RETCODE_MEMORY_ERROR;
     uint16_t gl = FirstReplyGroup(buf, len, group.get(), kWorkBufferSize);
     *receiveLen = zepSearchTLV(VOD_EXT_DEVICE_SEND_FRONT_STATION_PRINT, 1, group.get(), gl, receiveBuf,
@@ -975,7 +975,7 @@ uint16_t CheckUserDataAnswer(const char* name, uint64_t* phTrx, uint32_t message
 
 uint16_t parse_SendUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer, uint16_t answerLen) {
     static const char kName[] = "parse_SendUserData";
-    std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
+    WorkBuffer group = MakeWorkBuffer();
     if (!group) return static_cast<uint16_t>(DLL_RETCODE_MEMORY_ERROR);
     uint16_t gl = 0;
     uint16_t rc = CheckUserDataAnswer(kName, phTrx, messageType, answer, answerLen, false, group.get(), &gl);
@@ -987,7 +987,7 @@ uint16_t parse_SendUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t
 uint16_t parse_GetUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer, uint16_t answerLen,
                            uint8_t* userData, int32_t* userDataLen) {
     static const char kName[] = "parse_GetUserData";
-    std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
+    WorkBuffer group = MakeWorkBuffer();
     if (!group) return static_cast<uint16_t>(DLL_RETCODE_MEMORY_ERROR);
     uint16_t gl = 0;
     uint16_t rc = CheckUserDataAnswer(kName, phTrx, messageType, answer, answerLen, true, group.get(), &gl);
@@ -1215,7 +1215,7 @@ uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t*
     uint32_t checked = CheckFiscalAnswer(messageType, answer, answerLength, hTrx, kName);
     if (checked != 0) return checked;
 
-    std::unique_ptr<uint8_t[]> group(new (std::nothrow) uint8_t[kWorkBufferSize]);
+    WorkBuffer group = MakeWorkBuffer();
     if (!group) return DLL_RETCODE_MEMORY_ERROR;
     const uint16_t gl = FirstReplyGroup(answer, answerLength, group.get(), kWorkBufferSize);
     uint32_t total = 0;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CVovInterface;
 
@@ -34,6 +35,12 @@ void FreeBuffer(void* p);
 // Sets n bytes to zero in a way the compiler cannot leave out, however dead
 // the buffer looks; for everything that held a request or an answer.
 void ClearBuffer(void* p, size_t n);
+// A work buffer that is cleared and released when it goes out of scope.
+struct WorkBufferRelease {
+    void operator()(uint8_t* p) const { FreeBuffer(p); }
+};
+using WorkBuffer = std::unique_ptr<uint8_t, WorkBufferRelease>;
+inline WorkBuffer MakeWorkBuffer() { return WorkBuffer(static_cast<uint8_t*>(AllocBuffer(kMessageBufferSize))); }
 
 // Appends the header TLVs (process-order number, local date and time) at buf
 // and advances the interface's counter. Returns their size, or max + 1 when
