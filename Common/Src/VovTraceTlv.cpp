@@ -2,6 +2,7 @@
 // its tag, length, name and value bytes. Secret values are masked.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "VovTrace.h"
 #include "ZepFuntions.h"
@@ -62,10 +63,14 @@ public:
         int offset = 0;
         do {
             char text[kTextRoom];
-            int n = row == 0 ? snprintf(text, sizeof text, "%s--%s", indent, label)
-                             : snprintf(text, sizeof text, "%s  ", indent);
-            if (n < 0) n = 0;
-            if (n >= kTextRoom) n = kTextRoom - 1;
+            // Indent, then "--" and the label or two blanks, cut to the room.
+            int n = 0;
+            for (const char* part : std::initializer_list<const char*>{indent, row == 0 ? "--" : "  ", row == 0 ? label : ""}) {
+                size_t l = strnlen(part, static_cast<size_t>(kTextRoom - 1 - n));
+                memcpy(text + n, part, l);
+                n += static_cast<int>(l);
+            }
+            text[n] = '\0';
             int inRow = count - offset;
             if (inRow > kBytesPerRow) inRow = kBytesPerRow;
             if (inRow > 0 && n < fill && fill < kTextRoom) {
