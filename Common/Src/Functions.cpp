@@ -111,12 +111,29 @@ uint16_t ZepVersionForRequest(CVovInterface* iface) {
 
 }  // namespace
 
+namespace {
+// Each buffer carries its size in front, so that it can be cleared whole.
+constexpr size_t kBufferHead = 16;   // keeps the buffer itself 16-byte aligned
+}  // namespace
+
+void ClearBuffer(void* p, size_t n) {
+    if (p && n) explicit_bzero(p, n);
+}
+
 void* AllocBuffer(uint16_t size) {
-    return calloc(1, size);
+    uint8_t* block = static_cast<uint8_t*>(calloc(1, kBufferHead + size));
+    if (!block) return nullptr;
+    memcpy(block, &size, sizeof size);
+    return block + kBufferHead;
 }
 
 void FreeBuffer(void* p) {
-    free(p);
+    if (!p) return;
+    uint8_t* block = static_cast<uint8_t*>(p) - kBufferHead;
+    uint16_t size;
+    memcpy(&size, block, sizeof size);
+    ClearBuffer(block, kBufferHead + size);
+    free(block);
 }
 
 uint16_t AddMessageHeader(CVovInterface* iface, uint8_t* buf, uint16_t max, uint32_t* sentNumber) {
@@ -299,124 +316,129 @@ void ConvertPairingBufferToV3(uint8_t* buf, uint16_t* len, uint16_t max) {
     *len = static_cast<uint16_t>(o.len);
 }
 
+namespace {
+
+// The request on its way out: header, the caller's TLVs, the regrouping.
+int32_t BuildRequest(CVovInterface* iface, uint32_t type, const uint8_t* buf, int32_t len,
+                     uint8_t* send, uint16_t* sendLen, uint32_t* sentNumber) {
+    uint16_t headerLen = AddMessageHeader(iface, send, kMessageBufferSize, sentNumber);
+    uint32_t total = static_cast<uint32_t>(headerLen) + static_cast<uint32_t>(len);
+    if (headerLen > kMessageBufferSize || total >= kMessageBufferSize) {
+        VOV_TRACE(iface, FUNCTION, "SendToOkc: Memory Overflow: sendBufferLen:%d", (int)total);
+        return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+    }
+    memcpy(send + headerLen, buf, static_cast<size_t>(len));
+    *sendLen = static_cast<uint16_t>(total);
+    VOV_TRACE_TLV(iface, ZAD3TAGS, "V1:", type, send, *sendLen);
+    return ConvertBufferToV3(iface, send, kMessageBufferSize, sendLen);
+}
+
+// What the ECR allowed: encrypted types sent plain, bodies compressed.
+int32_t ApplyCapabilities(CVovInterface* iface, uint32_t* type, uint8_t* send, uint16_t* sendLen) {
+    uint32_t capability = iface->session->GetCapabilityWord();
+    if ((capability & kCapabilityPlainTypes) && (*type & kMsgTypeEncryptedBit)) {
+        uint32_t plain = *type & ~kMsgTypeEncryptedBit;
+        VOV_TRACE(iface, GENERAL, "MsgId Changed %06X To %06X.", *type, plain);
+        *type = plain;
+    }
+    VOV_TRACE_TLV(iface, ZAD3TAGS, "Sending ZAD3 Data", *type, send, *sendLen);
+    if ((capability & kCapabilityCompress) && *sendLen > kCompressAbove) {
+        uint16_t packed = CompressBufferInPlace(send, *sendLen, kMessageBufferSize);
+        if (packed == 0) return DLL_RETCODE_COMPRESSION_ERR;
+        *sendLen = packed;
+        *type |= kMsgTypeCompressedBit;
+    }
+    return 0;
+}
+
+// The exchange, repeated while the ECR answers BUSY.
+int32_t ExchangeWhileBusy(CVovInterface* iface, uint32_t type, const uint8_t* send, uint16_t sendLen,
+                          uint8_t* answer, uint32_t* answerLen, int32_t timeout) {
+    int32_t result = 0;
+    for (int attempt = 1; attempt <= kBusyAttempts; ++attempt) {
+        *answerLen = 0;
+        result = static_cast<int32_t>(ExchangeEcrMessage(iface, type, send, sendLen, answer,
+                                                         kMessageBufferSize, answerLen, timeout));
+        if (result != static_cast<int32_t>(DLL_RETCODE_RECV_BUSY)) break;
+        SleepMs(kBusyPauseMs * attempt);
+    }
+    return result;
+}
+
+// The answer's own checks: the ECR's error code, then the number it echoes.
+int32_t CheckAnswerBody(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen,
+                        uint32_t sentNumber) {
+    uint16_t ecrCode = 0;
+    zepSearchTLVbcd_16(kTagErrorCode, 1, body, bodyLen, &ecrCode, 2);
+    if (ecrCode != 0) return ecrCode;
+    int32_t received = 0;
+    zepSearchTLVbcd_32(kTagProcOrderNum, 1, body, bodyLen, &received, 3);
+    if (static_cast<uint32_t>(received) != sentNumber) {
+        VOV_TRACE(iface, GENERAL, "receivedIslemSiraNo: %d  -->  sentIslemSiraNo: %d", received,
+                  (int)sentNumber);
+        return DLL_RETCODE_PROCESSING_NUMBER_MISMATCH;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t UnwrapOkcAnswer(CVovInterface* iface, const uint8_t* answer, uint32_t answerLen,
+                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, int32_t* bodyLen) {
+    // serial number (12), answer type, body length, body
+    ZepTlvItem item{};
+    if (answerLen < 12 || answerLen > kMessageBufferSize ||
+        !ZepReadTlvBounded(answer + 12, answerLen - 12, &item)) {
+        if (item.tagSize) *replyType = item.tag & ~kMsgTypeCompressedBit;
+        return DLL_RETCODE_LENGHT_ERR;
+    }
+    *replyType = item.tag & ~kMsgTypeCompressedBit;
+    uint16_t plainLen = item.length;
+    if (item.tag & kMsgTypeCompressedBit) {
+        int32_t r = static_cast<int32_t>(DecompressBuffer(item.value, item.length, buf,
+                                                          kMessageBufferSize, &plainLen));
+        if (r != 0) return r;
+        TraceLinkBytes(iface, kSourceFile, __LINE__, "FROM ECR (DECOMPRESSED) >>>", LinkView::Body,
+                       buf, plainLen);
+    } else {
+        memmove(buf, item.value, item.length);
+    }
+    *bodyLen = plainLen;
+    VOV_TRACE_TLV(iface, ZAD3TAGS, "Received ZAD3 Data", *replyType, buf, plainLen);
+    return CheckAnswerBody(iface, buf, plainLen, sentNumber);
+}
+
 int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
-                  uint32_t* replyType, int32_t timeout) {
+                  uint32_t* replyType, int32_t timeout, int32_t* answerLen) {
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", "SendToOkc", timeout);
     CVovAutoLock hold(&iface->lock);
     int32_t result = 0;
     BufferHolder answerHold, sendHold;
-    uint8_t* answer = nullptr;
-    uint8_t* send = nullptr;
     uint32_t sentNumber = 0;
     uint16_t sendLen = 0;
-    uint32_t answerLen = 0;
+    uint32_t receivedLen = 0;
+    int32_t bodyLen = -1;
 
     answerHold.p = AllocBuffer(kMessageBufferSize);
     if (!answerHold.p) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for tmpbuffer");
         result = DLL_RETCODE_MEMORY_ERROR;
-        goto done;
-    }
-    sendHold.p = AllocBuffer(kMessageBufferSize);
-    if (!sendHold.p) {
+    } else if (!(sendHold.p = AllocBuffer(kMessageBufferSize))) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for sendBuffer");
         result = DLL_RETCODE_MEMORY_ERROR;
-        goto done;
-    }
-    answer = static_cast<uint8_t*>(answerHold.p);
-    send = static_cast<uint8_t*>(sendHold.p);
-
-    if (!buf || !len || !replyType || *len < 0) {
+    } else if (!buf || !len || !replyType || *len < 0) {
         result = DLL_RETCODE_POS_DATA_ERR;
-        goto done;
     }
-    {
-        uint16_t headerLen = AddMessageHeader(iface, send, kMessageBufferSize, &sentNumber);
-        uint32_t total = static_cast<uint32_t>(headerLen) + static_cast<uint32_t>(*len);
-        if (headerLen > kMessageBufferSize || total >= kMessageBufferSize) {
-            VOV_TRACE(iface, FUNCTION, "SendToOkc: Memory Overflow: sendBufferLen:%d", (int)total);
-            result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
-            goto done;
-        }
-        memcpy(send + headerLen, buf, static_cast<size_t>(*len));
-        sendLen = static_cast<uint16_t>(total);
-    }
-    VOV_TRACE_TLV(iface, ZAD3TAGS, "V1:", type, send, sendLen);
-    result = ConvertBufferToV3(iface, send, kMessageBufferSize, &sendLen);
-    if (result != 0) goto done;
+    uint8_t* answer = static_cast<uint8_t*>(answerHold.p);
+    uint8_t* send = static_cast<uint8_t*>(sendHold.p);
+    if (result == 0) result = BuildRequest(iface, type, buf, *len, send, &sendLen, &sentNumber);
+    if (result == 0) result = ApplyCapabilities(iface, &type, send, &sendLen);
+    if (result == 0) result = ExchangeWhileBusy(iface, type, send, sendLen, answer, &receivedLen, timeout);
+    if (result == 0)
+        result = UnwrapOkcAnswer(iface, answer, receivedLen, sentNumber, buf, replyType, &bodyLen);
+    if (result == 0) *len = bodyLen;
+    if (answerLen && bodyLen >= 0) *answerLen = bodyLen;
 
-    {
-        uint32_t capability = iface->session->GetCapabilityWord();
-        if ((capability & kCapabilityPlainTypes) && (type & kMsgTypeEncryptedBit)) {
-            uint32_t plain = type & ~kMsgTypeEncryptedBit;
-            VOV_TRACE(iface, GENERAL, "MsgId Changed %06X To %06X.", type, plain);
-            type = plain;
-        }
-        VOV_TRACE_TLV(iface, ZAD3TAGS, "Sending ZAD3 Data", type, send, sendLen);
-        if ((capability & kCapabilityCompress) && sendLen > kCompressAbove) {
-            uint16_t packed = CompressBufferInPlace(send, sendLen, kMessageBufferSize);
-            if (packed == 0) {
-                result = DLL_RETCODE_COMPRESSION_ERR;
-                goto done;
-            }
-            sendLen = packed;
-            type |= kMsgTypeCompressedBit;
-        }
-    }
-
-    for (int attempt = 1; attempt <= kBusyAttempts; ++attempt) {
-        answerLen = 0;
-        result = static_cast<int32_t>(ExchangeEcrMessage(iface, type, send, sendLen, answer,
-                                                         kMessageBufferSize, &answerLen, timeout));
-        if (result != static_cast<int32_t>(DLL_RETCODE_RECV_BUSY)) break;
-        SleepMs(kBusyPauseMs * attempt);
-    }
-    if (result != 0) goto done;
-
-    {
-        // serial number (12), answer type, body length, body
-        ZepTlvItem item{};
-        if (answerLen < 12 || answerLen > kMessageBufferSize ||
-            !ZepReadTlvBounded(answer + 12, answerLen - 12, &item)) {
-            if (item.tagSize) *replyType = item.tag & ~kMsgTypeCompressedBit;
-            result = DLL_RETCODE_LENGHT_ERR;
-            goto done;
-        }
-        uint32_t replyTag = item.tag;
-        uint16_t bodyLen = item.length;
-        const uint8_t* body = item.value;
-        *replyType = replyTag;
-        uint16_t plainLen = bodyLen;
-        if (replyTag & kMsgTypeCompressedBit) {
-            result = static_cast<int32_t>(DecompressBuffer(body, bodyLen, buf, kMessageBufferSize, &plainLen));
-            if (result == 0)
-                TraceLinkBytes(iface, kSourceFile, __LINE__, "FROM ECR (DECOMPRESSED) >>>", LinkView::Body,
-                               buf, plainLen);
-        } else {
-            memmove(buf, body, bodyLen);
-        }
-        *replyType &= ~kMsgTypeCompressedBit;
-        if (result != 0) goto done;
-
-        VOV_TRACE_TLV(iface, ZAD3TAGS, "Received ZAD3 Data", *replyType, buf, plainLen);
-        uint16_t ecrCode = 0;
-        zepSearchTLVbcd_16(kTagErrorCode, 1, buf, plainLen, &ecrCode, 2);
-        if (ecrCode != 0) {
-            result = ecrCode;
-            goto done;
-        }
-        int32_t received = 0;
-        zepSearchTLVbcd_32(kTagProcOrderNum, 1, buf, plainLen, &received, 3);
-        if (static_cast<uint32_t>(received) != sentNumber) {
-            VOV_TRACE(iface, GENERAL, "receivedIslemSiraNo: %d  -->  sentIslemSiraNo: %d", received,
-                      (int)sentNumber);
-            result = DLL_RETCODE_PROCESSING_NUMBER_MISMATCH;
-            goto done;
-        }
-        *len = plainLen;
-    }
-
-done:
     TraceExit(iface, kSourceFile, __LINE__, "SendToOkc", static_cast<uint32_t>(result));
     return result;
 }

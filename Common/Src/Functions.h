@@ -5,6 +5,7 @@
 // message through the same exchange.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CVovInterface;
@@ -25,9 +26,14 @@ constexpr uint32_t kCapabilityPlainTypes = 0x2;    // send encrypted types plain
 // Size of the three header TLVs (DF8208, DF8209, DF820A).
 constexpr uint16_t kMessageHeaderSize = 21;
 
-// Work buffers of the commands (callers pass kMessageBufferSize).
+// Work buffers of the commands (callers pass kMessageBufferSize): zero-filled
+// when allocated, cleared whole before they are released (a request or an
+// answer may hold a password), null when there is no memory.
 void* AllocBuffer(uint16_t size);
 void FreeBuffer(void* p);
+// Sets n bytes to zero in a way the compiler cannot leave out, however dead
+// the buffer looks; for everything that held a request or an answer.
+void ClearBuffer(void* p, size_t n);
 
 // Appends the header TLVs (process-order number, local date and time) at buf
 // and advances the interface's counter. Returns their size, or max + 1 when
@@ -51,5 +57,18 @@ uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max);
 // must have room for kMessageBufferSize bytes: on 0 it holds the answer body
 // and *len its length; *replyType is set once an answer was received.
 // Null arguments or a negative *len give 0xF002.
+// A failure leaves *len at the request's length: *answerLen (when given)
+// receives the answer body's length whenever a body came into buf, also
+// with the ECR's non-zero error code or a wrong process-order number, and
+// is left as it was otherwise.
 int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* len,
-                  uint32_t* replyType, int32_t timeout);
+                  uint32_t* replyType, int32_t timeout, int32_t* answerLen = nullptr);
+
+// The answer half of SendToOkc, without a line: answer holds the received
+// message (serial number, type, length, body; answerLen bytes). The body goes
+// to buf (kMessageBufferSize bytes), decompressed when the type says so; then
+// the ECR's error code and the echoed process-order number are checked.
+// *replyType is set once the type could be read, *bodyLen once the body is in
+// buf. 0, 0xF005, a decompression code, the ECR's code or 0xF027.
+int32_t UnwrapOkcAnswer(CVovInterface* iface, const uint8_t* answer, uint32_t answerLen,
+                        uint32_t sentNumber, uint8_t* buf, uint32_t* replyType, int32_t* bodyLen);

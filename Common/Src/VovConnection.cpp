@@ -44,8 +44,6 @@ constexpr int kKeepIdleSec = 1;
 constexpr int kKeepIntervalSec = 1;
 constexpr int kKeepCount = 2;
 
-uint32_t ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
-
 uint32_t Saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
 
 struct ErrnoCode {
@@ -122,6 +120,12 @@ private:
 };
 
 CVovConnection::CVovConnection(CVovInterface* owner) : owner_(owner) {}
+
+uint32_t CVovConnection::ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
+
+uint32_t CVovConnection::TcpReadWaitMs(uint32_t timeout) {
+    return timeout > kTcpMinWaitMs ? timeout : kTcpMinWaitMs;
+}
 
 CVovConnection::~CVovConnection() { Close(); }
 
@@ -400,6 +404,25 @@ bool CVovConnection::SetSerialState(uint32_t baudRate, uint8_t byteSize, uint16_
 bool CVovConnection::SetSerialTimeouts(uint32_t readTotalConstant, uint32_t readInterval,
                                        uint32_t readTotalMultiplier, uint32_t writeTotalMultiplier,
                                        uint32_t writeTotalConstant) {
+    // poll does the waiting; the line itself must hand over each byte as it
+    // comes (one byte satisfies a read, no timer of its own).
+    bool ok = false;
+    {
+        Use use(this);
+        struct termios t;
+        if (use && !use.isSocket() && tcgetattr(use.fd(), &t) == 0) {
+            ok = t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
+            if (!ok) {
+                t.c_cc[VMIN] = 1;
+                t.c_cc[VTIME] = 0;
+                ok = tcsetattr(use.fd(), TCSANOW, &t) == 0;
+            }
+        }
+    }
+    if (!ok) {
+        VOV_TRACE(owner_, COMM, "Serial port : SetCommTimeouts failed!");
+        return false;
+    }
     readTotalConstant_ = readTotalConstant;
     readInterval_ = readInterval;
     readTotalMultiplier_ = readTotalMultiplier;
@@ -641,7 +664,7 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
 int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n,
                                       uint32_t timeout, int32_t* socketError) {
     if (n == 0) return 0;
-    uint32_t wait = timeout > kTcpMinWaitMs ? timeout : kTcpMinWaitMs;
+    uint32_t wait = TcpReadWaitMs(timeout);
     uint32_t start = vovplat::TickCountMs();
     int32_t code = 0;
     for (;;) {

@@ -67,6 +67,11 @@ public:
     bool CreateSocket();
     bool Connect(const char* ip, uint16_t port, uint32_t timeoutMs = 0);
 
+    // Milliseconds since a tick count taken earlier.
+    static uint32_t ElapsedSince(uint32_t start);
+    // How long a TCP read with this time-out waits: at least 3000 ms.
+    static uint32_t TcpReadWaitMs(uint32_t timeout);
+
     // Winsock code for an errno value of a socket call.
     static int32_t WinsockCode(int err);
     // Device path of a serial port name: "/..." as it is, "\\.\COMn" and

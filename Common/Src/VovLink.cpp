@@ -27,52 +27,42 @@ const char kDashes[] =
 static_assert(sizeof kDashes == 82, "a line of 81 dashes");
 
 constexpr uint32_t kTagZepVersion = VOD_TAG_VOD_VERSIYON;
-constexpr uint32_t kTcpMinWaitMs = 3000;
 constexpr int kSendRetryPauseMs = 1000;
-constexpr int kMaxMaskLevel = 10;
+constexpr uint64_t kFrameMsPerByte = 10;
 constexpr uint8_t kMaskByte = '*';
-
-// The groups of a dump: every 2-byte tag, the message types, and these.
-const uint32_t kWideGroupTags[] = {0xDFED3F, 0xDFEFD1, 0xDFF07C, 0xDFF080};
-
-uint32_t ElapsedSince(uint32_t start) { return vovplat::TickCountMs() - start; }
 
 uint8_t RetryCount(const CVovConnection* c) {
     uint8_t n = c->Settings().RetryCounter;
     return n ? n : 1;   // no attempt at all would report a frame never sent
 }
 
-bool IsDumpGroup(const ZepTlvItem& item) {
-    if (item.tagSize == 2) return true;
-    if (item.tag >= 0xFF0000) return true;
-    for (uint32_t t : kWideGroupTags) {
-        if (t == item.tag) return true;
-    }
-    return false;
-}
+// Masks a list in place, walking it as the TLV dump does.
+class Masker : public TlvTreeWalk {
+public:
+    explicit Masker(uint8_t* list) : list_(list) {}
 
-void MaskList(uint8_t* data, size_t length, int level) {
-    if (level > kMaxMaskLevel) {
-        memset(data, kMaskByte, length);
-        return;
+private:
+    // The walk sees the bytes read-only; this is where they lie in the copy.
+    uint8_t* At(const uint8_t* p) const { return list_ + (p - list_); }
+
+    void TooDeep(int, const uint8_t* data, size_t length) override {
+        memset(At(data), kMaskByte, length);
     }
-    ZepSecretScope scope;
-    ZepScanSecretScope(data, length, &scope);
-    size_t pos = 0;
-    while (pos < length) {
-        ZepTlvItem item;
-        bool whole = ZepReadTlvBounded(data + pos, length - pos, &item);
-        if (item.headerSize == 0) return;   // a cut tag or length: no value bytes follow
-        size_t avail = length - pos - item.headerSize;
-        size_t shown = whole ? item.length : avail;
-        uint8_t* value = data + pos + item.headerSize;
-        if (ZepIsSecretInScope(scope, item.tag))
-            memset(value, kMaskByte, shown);
-        else if (IsDumpGroup(item))
-            MaskList(value, shown, level + 1);
-        if (!whole) return;
-        pos += item.headerSize + item.length;
+    void Incomplete(int, const uint8_t*, size_t, int) override {}   // no value bytes follow
+    bool Element(const TlvWalkElement& e, int, int*) override {
+        if (e.secret) {
+            memset(At(e.item->value), kMaskByte, e.shown);
+            return false;
+        }
+        return e.group;
     }
+
+    uint8_t* list_;
+};
+
+void MaskList(uint8_t* data, size_t length) {
+    Masker m(data);
+    m.Walk(1, data, length, 0);
 }
 
 void MaskMessage(uint8_t* m, size_t n) {
@@ -89,7 +79,7 @@ void MaskMessage(uint8_t* m, size_t n) {
     if (item.tag & kMsgTypeCompressedBit)
         memset(body, kMaskByte, bodyLen);          // plain text in its packed form
     else
-        MaskList(body, bodyLen, 1);
+        MaskList(body, bodyLen);
     // Bytes behind the declared body are no part of the message.
     memset(body + bodyLen, kMaskByte, avail - bodyLen);
 }
@@ -104,7 +94,7 @@ void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyL
     // it shows as an empty dump.
     if (DecompressBuffer(body, bodyLen, plain, static_cast<uint16_t>(kLinkMaxData), &n) != 0) n = 0;
     TraceLinkBytes(iface, kSourceFile, __LINE__, "PLAIN MESSAGE >>>", LinkView::Body, plain, n);
-    memset(plain, 0, n);
+    ClearBuffer(plain, kLinkMaxData);
     delete[] plain;
 }
 
@@ -113,10 +103,10 @@ struct ExchangeBuffers {
     uint8_t* send = nullptr;      // "PosBuffer"
     uint8_t* receive = nullptr;   // "ReceiveBuffer"
     ~ExchangeBuffers() {
-        if (plain) memset(plain, 0, kLinkMaxData);
-        delete[] plain;
-        delete[] send;
-        delete[] receive;
+        for (uint8_t* p : {plain, send, receive}) {
+            ClearBuffer(p, kLinkMaxData);
+            delete[] p;
+        }
     }
 };
 
@@ -146,7 +136,7 @@ void MaskLinkBytes(LinkView view, const uint8_t* bytes, size_t n, uint8_t* out) 
         MaskMessage(out, n);
         return;
     case LinkView::Body:
-        MaskList(out, n, 1);
+        MaskList(out, n);
         return;
     }
 }
@@ -293,7 +283,7 @@ uint32_t SendFrame(CVovInterface* iface, const uint8_t* data, int32_t n) {
         if (written == len) return 0;
     }
     VOV_TRACE(iface, COMM, "SendSerial WriteByte Retcode = %d (%ldms)", static_cast<int>(written),
-              static_cast<long>(ElapsedSince(start)));
+              static_cast<long>(CVovConnection::ElapsedSince(start)));
     return DLL_RETCODE_ERROR_ERR;
 }
 
@@ -353,6 +343,10 @@ int32_t SendControlByte(CVovInterface* iface, uint8_t byte) {
     return c->Send(&byte, 1);
 }
 
+uint64_t FrameDeadlineMs(uint32_t timeout, int32_t declared) {
+    return uint64_t(timeout) + kFrameMsPerByte * uint64_t(declared > 0 ? declared : 0);
+}
+
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
                       uint32_t timeout) {
     CVovConnection* c = iface->connection;
@@ -369,7 +363,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     uint32_t result;
     for (;;) {
         // What is left of the caller's time-out since the start.
-        uint32_t sinceStart = ElapsedSince(start);
+        uint32_t sinceStart = CVovConnection::ElapsedSince(start);
         uint32_t budget = sinceStart >= timeout ? 0 : timeout - sinceStart;
         uint32_t want = parser.WantBytes();
         if (want > sizeof raw - rawLen) want = sizeof raw - rawLen;
@@ -392,12 +386,12 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
                 result = DLL_RETCODE_DATA_RECV_ERR;
                 break;
             }
-            uint32_t elapsed = ElapsedSince(start);
+            uint32_t elapsed = CVovConnection::ElapsedSince(start);
             VOV_TRACE(iface, COMM, "ElapsedTime %ld ms", static_cast<long>(elapsed));
             if (socketError == kWsaNotConnected) {
                 result = DLL_RETCODE_PORT_NOT_OPEN;
             } else if (socketError == kWsaTimedOut) {
-                uint32_t readWait = readTimeout > kTcpMinWaitMs ? readTimeout : kTcpMinWaitMs;
+                uint32_t readWait = CVovConnection::TcpReadWaitMs(readTimeout);
                 if (parser.Received() > 0)
                     result = DLL_RETCODE_INTERCHAR_TIMEOUT;
                 else if (s.IsTcpKeepAlive && elapsed < readWait)
@@ -412,7 +406,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             break;
         }
         if (got == 0) {
-            uint32_t elapsed = ElapsedSince(start);
+            uint32_t elapsed = CVovConnection::ElapsedSince(start);
             VOV_TRACE(iface, COMM, "ElapsedTime %d ms", static_cast<int>(elapsed));
             if (elapsed >= timeout) {
                 result = parser.Received() > 0 ? DLL_RETCODE_INTERCHAR_TIMEOUT : DLL_RETCODE_TIMEOUT;
@@ -431,12 +425,23 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             if (rest > 0) rawLen += static_cast<uint32_t>(rest);
             r = parser.RejectNoStx(rest > 0 ? static_cast<uint32_t>(rest) : 0);
         }
-        if (r == CVovFrameParser::kMore) continue;
+        if (r == CVovFrameParser::kMore) {
+            if (parser.LengthKnown() &&
+                CVovConnection::ElapsedSince(start) > FrameDeadlineMs(timeout, parser.Expected())) {
+                VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
+                          static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
+                          static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
+                result = DLL_RETCODE_INTERCHAR_TIMEOUT;
+                break;
+            }
+            continue;
+        }
         result = r;
         break;
     }
     TraceLinkBytes(iface, kSourceFile, __LINE__, "Reading :",
                    tcp ? LinkView::TcpFrame : LinkView::SerialFrame, raw, rawLen);
+    ClearBuffer(raw, rawLen);
     if (result == 0 && outLen) *outLen = parser.Received();
     return result;
 }
@@ -459,7 +464,7 @@ uint32_t ReceiveWithRetry(CVovInterface* iface, uint8_t* data, uint32_t capacity
         if (result == DLL_RETCODE_ERROR_EOT) break;
         SendControlByte(iface, kLinkNak);
     }
-    VOV_TRACE(iface, COMM, "Response Time %ldms", static_cast<long>(ElapsedSince(start)));
+    VOV_TRACE(iface, COMM, "Response Time %ldms", static_cast<long>(CVovConnection::ElapsedSince(start)));
     return result;
 }
 
@@ -494,6 +499,127 @@ uint32_t PrepareEncryptedPackage(CVovInterface* iface, int32_t* cryptoResult, ui
     return written;
 }
 
+namespace {
+
+uint32_t WaitMs(int32_t timeout) { return timeout > 0 ? uint32_t(timeout) : 0; }
+
+// The three work buffers of one exchange, by the names of their trace lines.
+uint32_t AllocateExchangeBuffers(CVovInterface* iface, ExchangeBuffers* b) {
+    struct Row {
+        uint8_t** p;
+        const char* line;
+    };
+    const Row rows[] = {
+        {&b->plain, "Insufficient memory available for outputEncMsg"},
+        {&b->send, "Insufficient memory available for PosBuffer"},
+        {&b->receive, "Insufficient memory available for ReceiveBuffer"},
+    };
+    for (const Row& r : rows) {
+        *r.p = new (std::nothrow) uint8_t[kLinkMaxData];
+        if (!*r.p) {
+            VOV_TRACE(iface, GENERAL, "%s", r.line);
+            return DLL_RETCODE_MEMORY_ERROR;
+        }
+    }
+    return 0;
+}
+
+uint32_t OpenLink(CVovInterface* iface, int32_t timeout) {
+    int32_t open = static_cast<int32_t>(CheckConnection(iface, WaitMs(timeout)));
+    CheckPortOpen(iface, &open);
+    return static_cast<uint32_t>(open);
+}
+
+// The serial number, the (encrypted) message, and the frame with its retries.
+uint32_t SendRequest(CVovInterface* iface, uint32_t type, const uint8_t* body, uint32_t bodyLen,
+                     uint8_t* send) {
+    const uint32_t room = kLinkMaxData - kLinkSerialLength;
+    CVovSession* session = iface->session;
+    memset(send, 0, kLinkSerialLength);
+    if (session) memcpy(send, session->GetEcrSerial(), kLinkSerialLength);
+    int32_t crypto = 0;
+    uint32_t size = PrepareEncryptedPackage(iface, &crypto, send + kLinkSerialLength,
+                                            static_cast<uint16_t>(room), type, body,
+                                            static_cast<uint16_t>(bodyLen < room ? bodyLen : room));
+    if (crypto != 0) return static_cast<uint32_t>(crypto);
+    if (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW) return size;
+    uint32_t result = SendWithRetry(iface, send, static_cast<int32_t>(kLinkSerialLength + size));
+    if (result != 0) VOV_TRACE(iface, GENERAL, "SendToPos Ret Code : %d", static_cast<int>(result));
+    return result;
+}
+
+uint32_t OverflowOfOut(CVovInterface* iface, uint32_t len, uint32_t outMax) {
+    VOV_TRACE(iface, FUNCTION, "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
+              static_cast<int>(len), static_cast<int>(outMax));
+    return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
+}
+
+// A plain answer goes to out as it came; its ZEP version is kept.
+uint32_t TakePlainAnswer(CVovInterface* iface, const uint8_t* received, int32_t got,
+                         const ZepTlvItem& item, uint8_t* out, uint32_t outMax) {
+    uint16_t version = 0;
+    if (zepSearchTLVbcd_16(kTagZepVersion, 1, item.value, item.length, &version, 2) != 0)
+        SetZepVersion(iface, version);
+    if (uint32_t(got) > outMax) return OverflowOfOut(iface, uint32_t(got), outMax);
+    memcpy(out, received, static_cast<size_t>(got));
+    return 0;
+}
+
+// An encrypted answer goes to out with its body replaced by the plaintext.
+uint32_t TakeEncryptedAnswer(CVovInterface* iface, const uint8_t* received, const ZepTlvItem& item,
+                             uint8_t* plain, uint8_t* out, uint32_t outMax, uint32_t* outLen) {
+    CVovSession* session = iface->session;
+    memset(plain, 0, kLinkMaxData);
+    uint32_t plainLen = 0;
+    uint32_t result = session ? session->DecryptMessage(item.value, item.length, plain, &plainLen, kLinkMaxData)
+                              : DLL_RETCODE_DECRYPTION_ERR;
+    if (result != 0) return result;
+    uint32_t written = outMax;
+    if (outMax > kLinkSerialLength) {
+        memcpy(out, received, kLinkSerialLength);
+        uint32_t cap = outMax - kLinkSerialLength;
+        if (cap > 0xFFFF) cap = 0xFFFF;
+        if (plainLen > 0xFFFF) plainLen = 0xFFFF;
+        written = kLinkSerialLength + zepSetTLVEx(out + kLinkSerialLength, static_cast<uint16_t>(cap),
+                                                  item.tag, plain, static_cast<uint16_t>(plainLen));
+    }
+    *outLen = written;
+    return written >= outMax ? OverflowOfOut(iface, written, outMax) : 0;
+}
+
+uint32_t RunExchange(CVovInterface* iface, uint32_t type, const uint8_t* body, uint32_t bodyLen,
+                     const ExchangeBuffers& b, uint8_t* out, uint32_t outMax, uint32_t* outLen,
+                     int32_t timeout) {
+    CVovSession* session = iface->session;
+    if ((type & kMsgTypeEncryptedBit) && !(session && session->IsPaired()))
+        return DLL_RETCODE_PAIRING_REQUIRED;
+    uint32_t result = OpenLink(iface, timeout);
+    if (result == 0) result = SendRequest(iface, type, body, bodyLen, b.send);
+    if (result != 0 || type == kMsgTypeNoReply) return result;
+    int32_t got = 0;
+    result = ReceiveWithRetry(iface, b.receive, kLinkMaxData, WaitMs(timeout), &got);
+    if (result != 0) return result;
+    return UnwrapExchangeAnswer(iface, b.receive, got, b.plain, out, outMax, outLen);
+}
+
+}  // namespace
+
+uint32_t UnwrapExchangeAnswer(CVovInterface* iface, uint8_t* received, int32_t got, uint8_t* plain,
+                              uint8_t* out, uint32_t outMax, uint32_t* outLen) {
+    CVovSession* session = iface->session;
+    if (got >= int32_t(kLinkSerialLength) && session) session->SetEcrSerial(received, kLinkSerialLength);
+    *outLen = static_cast<uint32_t>(got);
+    ZepTlvItem item;
+    // The declared body must be there before anything of it is read.
+    if (got < 14 ||
+        !ZepReadTlvBounded(received + kLinkSerialLength, size_t(got) - kLinkSerialLength, &item)) {
+        VOV_TRACE(iface, GENERAL, "Data is too short. Len : %d", static_cast<int>(got));
+        return DLL_RETCODE_LENGHT_ERR;
+    }
+    if (!(item.tag & kMsgTypeEncryptedBit)) return TakePlainAnswer(iface, received, got, item, out, outMax);
+    return TakeEncryptedAnswer(iface, received, item, plain, out, outMax, outLen);
+}
+
 uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* body,
                             uint32_t bodyLen, uint8_t* out, uint32_t outMax, uint32_t* outLen,
                             int32_t timeout) {
@@ -502,116 +628,13 @@ uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* 
     uint32_t unusedLen = 0;
     if (!outLen) outLen = &unusedLen;
     ExchangeBuffers b;
-    b.plain = new (std::nothrow) uint8_t[kLinkMaxData];
-    if (!b.plain) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for outputEncMsg");
-        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    b.send = new (std::nothrow) uint8_t[kLinkMaxData];
-    if (!b.send) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for PosBuffer");
-        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    b.receive = new (std::nothrow) uint8_t[kLinkMaxData];
-    if (!b.receive) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for ReceiveBuffer");
-        TraceExit(iface, kSourceFile, __LINE__, kName, DLL_RETCODE_MEMORY_ERROR);
-        return DLL_RETCODE_MEMORY_ERROR;
+    uint32_t result = AllocateExchangeBuffers(iface, &b);
+    if (result != 0) {
+        TraceExit(iface, kSourceFile, __LINE__, kName, result);
+        return result;
     }
     *outLen = 0;
-    CVovSession* session = iface->session;
-    const uint32_t room = kLinkMaxData - kLinkSerialLength;
-    uint32_t result = 0;
-
-    if ((type & kMsgTypeEncryptedBit) && !(session && session->IsPaired())) {
-        result = DLL_RETCODE_PAIRING_REQUIRED;
-        goto done;
-    }
-    {
-        int32_t open = static_cast<int32_t>(CheckConnection(iface, timeout > 0 ? uint32_t(timeout) : 0));
-        CheckPortOpen(iface, &open);
-        if (open != 0) {
-            result = static_cast<uint32_t>(open);
-            goto done;
-        }
-    }
-    {
-        memset(b.send, 0, kLinkSerialLength);
-        if (session) memcpy(b.send, session->GetEcrSerial(), kLinkSerialLength);
-        int32_t crypto = 0;
-        uint32_t size = PrepareEncryptedPackage(iface, &crypto, b.send + kLinkSerialLength,
-                                                static_cast<uint16_t>(room), type, body,
-                                                static_cast<uint16_t>(bodyLen < room ? bodyLen : room));
-        if (crypto != 0) {
-            result = static_cast<uint32_t>(crypto);
-            goto done;
-        }
-        if (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW) {
-            result = size;
-            goto done;
-        }
-        result = SendWithRetry(iface, b.send, static_cast<int32_t>(kLinkSerialLength + size));
-        if (result != 0) {
-            VOV_TRACE(iface, GENERAL, "SendToPos Ret Code : %d", static_cast<int>(result));
-            goto done;
-        }
-        if (type == kMsgTypeNoReply) goto done;
-    }
-    {
-        int32_t got = 0;
-        result = ReceiveWithRetry(iface, b.receive, kLinkMaxData, timeout > 0 ? uint32_t(timeout) : 0, &got);
-        if (result != 0) goto done;
-        if (got >= int32_t(kLinkSerialLength) && session)
-            session->SetEcrSerial(b.receive, kLinkSerialLength);
-        *outLen = static_cast<uint32_t>(got);
-        ZepTlvItem item;
-        // The declared body must be there before anything of it is read.
-        if (got < 14 || !ZepReadTlvBounded(b.receive + kLinkSerialLength, size_t(got) - kLinkSerialLength,
-                                           &item)) {
-            VOV_TRACE(iface, GENERAL, "Data is too short. Len : %d", static_cast<int>(got));
-            result = DLL_RETCODE_LENGHT_ERR;
-            goto done;
-        }
-        if (!(item.tag & kMsgTypeEncryptedBit)) {
-            uint16_t version = 0;
-            if (zepSearchTLVbcd_16(kTagZepVersion, 1, item.value, item.length, &version, 2) != 0)
-                SetZepVersion(iface, version);
-            if (uint32_t(got) > outMax) {
-                VOV_TRACE(iface, FUNCTION,
-                          "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
-                          static_cast<int>(got), static_cast<int>(outMax));
-                result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
-                goto done;
-            }
-            memcpy(out, b.receive, static_cast<size_t>(got));
-            goto done;
-        }
-        memset(b.plain, 0, kLinkMaxData);
-        uint32_t plainLen = 0;
-        result = session ? session->DecryptMessage(item.value, item.length, b.plain, &plainLen, kLinkMaxData)
-                         : DLL_RETCODE_DECRYPTION_ERR;
-        if (result != 0) goto done;
-        uint32_t written = outMax;
-        if (outMax > kLinkSerialLength) {
-            memcpy(out, b.receive, kLinkSerialLength);
-            uint32_t cap = outMax - kLinkSerialLength;
-            if (cap > 0xFFFF) cap = 0xFFFF;
-            if (plainLen > 0xFFFF) plainLen = 0xFFFF;
-            written = kLinkSerialLength + zepSetTLVEx(out + kLinkSerialLength, static_cast<uint16_t>(cap),
-                                                      item.tag, b.plain, static_cast<uint16_t>(plainLen));
-        }
-        *outLen = written;
-        if (written >= outMax) {
-            VOV_TRACE(iface, FUNCTION,
-                      "ExchangeEcrMessage: Memory Overflow: (*pOut_dataLen):%d, MaxOutBuffer:%d",
-                      static_cast<int>(written), static_cast<int>(outMax));
-            result = DLL_RETCODE_MAX_BUFFER_OVERFLOW;
-        }
-    }
-
-done:
+    result = RunExchange(iface, type, body, bodyLen, b, out, outMax, outLen, timeout);
     iface->connection->Close();
     VOV_TRACE(iface, GENERAL, "%s", kDashes);
     TraceExit(iface, kSourceFile, __LINE__, kName, result);
@@ -621,7 +644,7 @@ done:
 uint32_t PingExchange(CVovInterface* iface, uint8_t byte, uint8_t* reply, int32_t timeout) {
     CVovAutoLock hold(&iface->lock);
     CVovConnection* c = iface->connection;
-    uint32_t wait = timeout > 0 ? uint32_t(timeout) : 0;
+    uint32_t wait = WaitMs(timeout);
     int32_t result = static_cast<int32_t>(CheckConnection(iface, wait));
     CheckPortOpen(iface, &result);
     if (result == 0) {

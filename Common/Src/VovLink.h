@@ -45,9 +45,15 @@ uint32_t SendWithRetry(CVovInterface* iface, const uint8_t* message, int32_t n);
 int32_t SendControlByte(CVovInterface* iface, uint8_t byte);
 // Receives one answer frame into data (capacity bytes). 0 with *outLen set,
 // or 0xF000, 0xF003, 0xF005, 0xF007, 0xF00C, 0xF00D, 0xF00E, 0xF012, 0xF01C,
-// 0xF01F, 0xF03F.
+// 0xF01F, 0xF03F. Once the length is known, the whole frame must have come
+// within FrameDeadlineMs of the start, else it counts as cut (0xF01F).
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
                       uint32_t timeout);
+// The caller's time-out plus 10 ms per declared byte: far more than any ECR
+// needs, but a peer that sends a byte now and then cannot hold a call for
+// hours (a TCP read waits at least 3000 ms, and a serial read only watches
+// the gap once the answer has begun).
+uint64_t FrameDeadlineMs(uint32_t timeout, int32_t declared);
 // ReceiveFrame up to RetryCounter times (0 counts as 1) over serial, with ACK
 // after a good frame and NAK after a bad one; EOT ends it without NAK. Once
 // over TCP.
@@ -65,6 +71,14 @@ uint32_t PrepareEncryptedPackage(CVovInterface* iface, int32_t* cryptoResult, ui
 uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* body,
                             uint32_t bodyLen, uint8_t* out, uint32_t outMax, uint32_t* outLen,
                             int32_t timeout);
+// The answer half of the exchange, without a line: received holds the
+// message as it came (got bytes; the serial number in it may be rewritten).
+// Takes the ECR's serial number, checks the declared body, keeps a plain
+// answer's ZEP version and writes the answer message to out, an encrypted
+// body decrypted (through plain, kLinkMaxData bytes). 0, 0xF005, 0xF03E or
+// the session's code; *outLen as ExchangeEcrMessage leaves it.
+uint32_t UnwrapExchangeAnswer(CVovInterface* iface, uint8_t* received, int32_t got, uint8_t* plain,
+                              uint8_t* out, uint32_t outMax, uint32_t* outLen);
 // Writes one byte unframed and reads one byte back, under the interface lock.
 // 0 with *reply set, 2 (TRAN_RESULT_TIMEOUT) or 0xF000.
 uint32_t PingExchange(CVovInterface* iface, uint8_t byte, uint8_t* reply, int32_t timeout);
@@ -114,6 +128,9 @@ public:
     uint32_t WantBytes() const;
     // Data bytes copied so far.
     int32_t Received() const { return received_; }
+    // Whether the length field has been read, and the length it declared.
+    bool LengthKnown() const { return state_ >= Data; }
+    int32_t Expected() const { return expected_; }
     // Consumes a chunk (bytes after a decision are not looked at).
     uint32_t Feed(const uint8_t* chunk, uint32_t n);
     // After kLoneBusy: followed is whether a further byte came within the

@@ -41,13 +41,9 @@ const char* SubCommandName(uint16_t code) {
     return name ? name : "UNKNOWN SUB CMD";
 }
 
-struct Dump {
-    TlvDumpLineSink sink;
-    void* ctx;
-
-    void Emit(const char* line) {
-        if (sink) sink(ctx, line);
-    }
+class Dump : public TlvTreeWalk {
+public:
+    Dump(TlvDumpLineSink sink, void* ctx) : sink_(sink), ctx_(ctx) {}
 
     // One element: the label row, then further rows of 16 bytes each.
     // masked shows every value byte as "**".
@@ -100,70 +96,55 @@ struct Dump {
         } while (offset < count);
     }
 
-    void Walk(int level, const uint8_t* data, size_t length, int fill) {
-        if (level > kMaxLevel) {
-            char line[96];
-            snprintf(line, sizeof line, "ZAD3 TRACE Interupted as level=%d seems not good!!",
-                     level);
-            Emit(line);
-            return;
-        }
-        ZepSecretScope scope;
-        ZepScanSecretScope(data, length, &scope);
-        size_t pos = 0;
-        while (pos < length) {
-            ZepTlvItem item;
-            bool whole = ZepReadTlvBounded(data + pos, length - pos, &item);
-            size_t avail = length - pos;
-            if (item.headerSize == 0) {
-                // The rest is too short for a tag and a length.
-                char label[64];
-                snprintf(label, sizeof label, "INCOMPLETE TLV (%d)", int(avail));
-                TreeLine(label, level, data + pos, int(avail), fill, nullptr, false);
-                return;
-            }
-            char label[kTextRoom];
-            const char* name = TagName(item.tag);
-            bool group = false;
-            int innerFill = fill;
-            if (item.tagSize == 3 && item.tag >= 0xFF0000) {
-                group = true;
-                snprintf(label, sizeof label, "%06X (%d) [%s]", item.tag, item.length, name);
-            } else if (item.tagSize == 2) {
-                group = true;
-                snprintf(label, sizeof label, "%04X (%d) [%s]", item.tag, item.length, name);
-            } else if (IsWideGroupTag(item.tag)) {
-                group = true;
-                innerFill = kWideFillWidth;
-                snprintf(label, sizeof label, "%04X (%d) [%s]", item.tag, item.length, name);
-            } else {
-                snprintf(label, sizeof label, "%06X (%d) [%s]", item.tag, item.length, name);
-            }
-            size_t shown = whole ? item.length : avail - item.headerSize;
-            char cutNote[64];
-            const char* note = nullptr;
-            if (!whole) {
-                snprintf(cutNote, sizeof cutNote, "TRUNCATED: %d of %d bytes", int(shown),
-                         int(item.length));
-                note = cutNote;
-            }
-            if (group) {
-                TreeLine(label, level, nullptr, 0, fill, note, false);
-                // A cut group still shows the elements that it holds.
-                Walk(level + 1, item.value, shown, innerFill);
-            } else {
-                bool masked = ZepIsSecretInScope(scope, item.tag);
-                if (whole && item.tag == kTagSubCommand && item.length == 2) {
-                    // The builders write the code low byte first.
-                    uint16_t code = static_cast<uint16_t>(item.value[0] | (item.value[1] << 8));
-                    note = SubCommandName(code);
-                }
-                TreeLine(label, level, item.value, int(shown), fill, note, masked);
-            }
-            if (!whole) return;
-            pos += item.headerSize + item.length;
-        }
+private:
+    void Emit(const char* line) {
+        if (sink_) sink_(ctx_, line);
     }
+
+    void TooDeep(int level, const uint8_t*, size_t) override {
+        char line[96];
+        snprintf(line, sizeof line, "ZAD3 TRACE Interupted as level=%d seems not good!!", level);
+        Emit(line);
+    }
+
+    void Incomplete(int level, const uint8_t* data, size_t length, int fill) override {
+        char label[64];
+        snprintf(label, sizeof label, "INCOMPLETE TLV (%d)", int(length));
+        TreeLine(label, level, data, int(length), fill, nullptr, false);
+    }
+
+    // ctx is the fill width of the element's rows.
+    bool Element(const TlvWalkElement& e, int fill, int* childFill) override {
+        const ZepTlvItem& item = *e.item;
+        char label[kTextRoom];
+        const char* name = TagName(item.tag);
+        bool groupLabel = e.group && !(item.tagSize == 3 && item.tag >= 0xFF0000);
+        snprintf(label, sizeof label, groupLabel ? "%04X (%d) [%s]" : "%06X (%d) [%s]", item.tag,
+                 item.length, name);
+        if (e.wide) *childFill = kWideFillWidth;
+        char cutNote[64];
+        const char* note = nullptr;
+        if (!e.whole) {
+            snprintf(cutNote, sizeof cutNote, "TRUNCATED: %d of %d bytes", int(e.shown),
+                     int(item.length));
+            note = cutNote;
+        }
+        if (e.group) {
+            // A cut group still shows the elements that it holds.
+            TreeLine(label, e.level, nullptr, 0, fill, note, false);
+            return true;
+        }
+        if (e.whole && item.tag == kTagSubCommand && item.length == 2) {
+            // The builders write the code low byte first.
+            uint16_t code = static_cast<uint16_t>(item.value[0] | (item.value[1] << 8));
+            note = SubCommandName(code);
+        }
+        TreeLine(label, e.level, item.value, int(e.shown), fill, note, e.secret);
+        return false;
+    }
+
+    TlvDumpLineSink sink_;
+    void* ctx_;
 };
 
 struct TraceTarget {
@@ -180,9 +161,39 @@ void EmitToTrace(void* ctx, const char* line) {
 
 }  // namespace
 
+void TlvTreeWalk::Walk(int level, const uint8_t* data, size_t length, int ctx) {
+    if (level > kMaxLevel) {
+        TooDeep(level, data, length);
+        return;
+    }
+    ZepSecretScope scope;
+    ZepScanSecretScope(data, length, &scope);
+    size_t pos = 0;
+    while (pos < length) {
+        ZepTlvItem item;
+        bool whole = ZepReadTlvBounded(data + pos, length - pos, &item);
+        if (item.headerSize == 0) {
+            Incomplete(level, data + pos, length - pos, ctx);
+            return;
+        }
+        TlvWalkElement e;
+        e.level = level;
+        e.item = &item;
+        e.shown = whole ? item.length : length - pos - item.headerSize;
+        e.whole = whole;
+        e.wide = item.tagSize == 3 && IsWideGroupTag(item.tag);
+        e.group = item.tagSize == 2 || item.tag >= 0xFF0000 || e.wide;
+        e.secret = ZepIsSecretInScope(scope, item.tag);
+        int childCtx = ctx;
+        if (Element(e, ctx, &childCtx)) Walk(level + 1, item.value, e.shown, childCtx);
+        if (!whole) return;
+        pos += item.headerSize + item.length;
+    }
+}
+
 void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
                  TlvDumpLineSink sink, void* ctx) {
-    Dump dump{sink, ctx};
+    Dump dump(sink, ctx);
     char label[kTextRoom];
     snprintf(label, sizeof label, "%X (%d) [%s]", messageType, length, TagName(messageType));
     dump.TreeLine(label, 0, nullptr, 0, kRootFillWidth, nullptr, false);

@@ -72,3 +72,32 @@ bool ZepIsSecretInScope(const ZepSecretScope& scope, uint32_t tag);
 typedef void (*TlvDumpLineSink)(void* ctx, const char* line);
 void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
                  TlvDumpLineSink sink, void* ctx);
+
+// The one walk of a body as the dumps see it (the tree dump, the masking of
+// the link's dumps): elements in order; groups (2-byte tags, message types,
+// a few wide 3-byte groups) entered up to ten levels deep; secrets named by
+// their list's scope; a TLV cut by the end of the bytes shown as far as it
+// goes, and the walk of its list ends there.
+struct TlvWalkElement {
+    int level;                 // the body's elements are level 1
+    const ZepTlvItem* item;
+    size_t shown;              // value bytes present
+    bool whole;                // the value is all there
+    bool group;
+    bool wide;                 // one of the wide 3-byte groups
+    bool secret;
+};
+class TlvTreeWalk {
+public:
+    // ctx travels down the tree: each group's elements get what Element gave.
+    void Walk(int level, const uint8_t* data, size_t length, int ctx);
+
+protected:
+    ~TlvTreeWalk() = default;
+    // A list nested deeper than ten levels; it is not walked.
+    virtual void TooDeep(int level, const uint8_t* data, size_t length) = 0;
+    // The list's last bytes are too short for a tag and a length.
+    virtual void Incomplete(int level, const uint8_t* data, size_t length, int ctx) = 0;
+    // One element; true walks into its value with *childCtx (preset to ctx).
+    virtual bool Element(const TlvWalkElement& e, int ctx, int* childCtx) = 0;
+};

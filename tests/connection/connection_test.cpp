@@ -125,11 +125,19 @@ TEST_F(Connection, ExchangeLogsWithoutSecretsAndTcpNeverFlushes) {
     EXPECT_FALSE(Logged("************ FLUSH ************"));
 }
 
-TEST_F(Connection, SerialFlushDumpsEveryReadItDiscards) {
+// The master side of a new pseudo-terminal, -1 on failure.
+int OpenPtyMaster() {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && (grantpt(master) != 0 || unlockpt(master) != 0)) {
+        close(master);
+        return -1;
+    }
+    return master;
+}
+
+TEST_F(Connection, SerialFlushDumpsEveryReadItDiscards) {
+    int master = OpenPtyMaster();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(0, grantpt(master));
-    ASSERT_EQ(0, unlockpt(master));
     CVovInterface* it = Create("SER1", SerialSettings(ptsname(master)));
     CVovAutoLock hold(&it->lock);
     ASSERT_TRUE(it->connection->Open());
@@ -151,6 +159,32 @@ TEST_F(Connection, SerialFlushDumpsEveryReadItDiscards) {
     EXPECT_TRUE(Logged("FLUSH: (Size = "));
     // Each read of the flush is a read of the connection like any other.
     EXPECT_TRUE(Logged("Reading :: (Size = "));
+}
+
+// The port's time-outs are set on the line: a port that is closed, a
+// socket, or a line whose other end has hung up reports the failure.
+TEST_F(Connection, SerialTimeoutsReportWhetherTheLineTookThem) {
+    int master = OpenPtyMaster();
+    ASSERT_GE(master, 0);
+    CVovInterface* it = Create("SER1", SerialSettings(ptsname(master)));
+    simecr::SimTcpTransport sim;
+    ASSERT_TRUE(sim.Start());
+    CVovInterface* tcp = Create("TCP1", TcpSettings(sim.Port()));
+    CVovAutoLock hold(&it->lock);
+    CVovConnection* c = it->connection;
+    EXPECT_FALSE(c->SetSerialTimeouts(2, 2, 0, 2, 2)) << "closed";
+    ASSERT_TRUE(c->Open());
+    EXPECT_TRUE(c->SetSerialTimeouts(2, 2, 0, 2, 2)) << "open";
+    close(master);
+    EXPECT_FALSE(c->SetSerialTimeouts(2, 2, 0, 2, 2)) << "hung up";
+    c->Close();
+    {
+        CVovAutoLock holdTcp(&tcp->lock);
+        ASSERT_TRUE(tcp->connection->Open());
+        EXPECT_FALSE(tcp->connection->SetSerialTimeouts(2, 2, 0, 2, 2)) << "socket";
+        tcp->connection->Close();
+    }
+    EXPECT_TRUE(Logged("Serial port : SetCommTimeouts failed!"));
 }
 
 // A peer that sent FIN and then RST before the library writes: a plain write

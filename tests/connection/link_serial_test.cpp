@@ -136,6 +136,7 @@ struct PaceCase {
     int gapMs;        // between answer bytes; the inter-character time-out is 100
     int32_t timeout;  // the caller's
     uint32_t code;
+    long long maxMs;  // the exchange ends within this (0: not checked)
 };
 void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -151,7 +152,11 @@ TEST_P(SerialPacing, GapsAroundTheInterCharacterTimeOut) {
     sim_.SetFaults(p);
     CVovInterface* it = Make(1);
     Bytes answer;
+    Stopwatch watch;
     EXPECT_EQ(c.code, Exchange(it, kEchoReq, EchoBody(), &answer, c.timeout));
+    if (c.maxMs) {
+        EXPECT_LT(watch.Ms(), c.maxMs);
+    }
     if (c.code == 0) {
         EXPECT_EQ(EchoAnswer(simecr::Tlv(0xDFEF13, {0x00, 0x05})), answer);
     }
@@ -159,9 +164,13 @@ TEST_P(SerialPacing, GapsAroundTheInterCharacterTimeOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SerialPacing,
-    ::testing::Values(PaceCase{"JustUnder", 80, 10000, 0},
-                      PaceCase{"JustOverWithinTheTimeOut", 130, 10000, 0},
-                      PaceCase{"JustOverPastTheTimeOut", 130, 1000, DLL_RETCODE_INTERCHAR_TIMEOUT}),
+    ::testing::Values(PaceCase{"JustUnder", 80, 10000, 0, 0},
+                      PaceCase{"JustOverWithinTheTimeOut", 130, 10000, 0, 0},
+                      PaceCase{"JustOverPastTheTimeOut", 130, 1000, DLL_RETCODE_INTERCHAR_TIMEOUT, 0},
+                      // 27 bytes 80 ms apart take 2.2 s; the frame's 22 declared
+                      // bytes allow 300 + 220 ms from the start of the wait.
+                      PaceCase{"TrickleHeldToItsBound", 80, 300, DLL_RETCODE_INTERCHAR_TIMEOUT, 1000},
+                      PaceCase{"SlowButWithinItsBound", 10, 200, 0, 0}),
     [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SerialLink, AFrameIsStxLengthDataLrcEtx) {

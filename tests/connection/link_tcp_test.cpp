@@ -95,6 +95,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"LengthOverMax", AnswerFault::LengthOverMax, DLL_RETCODE_LENGHT_ERR, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
+struct TrickleCase {
+    const char* name;
+    int gapMs;        // between answer bytes
+    int32_t timeout;  // the caller's
+    uint32_t code;
+    long long maxMs;  // the exchange (with its 100 ms pause after the connect) ends within this
+};
+void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
+
+class TcpTrickle : public TcpLink, public ::testing::WithParamInterface<TrickleCase> {};
+
+// A TCP read waits at least 3000 ms, so only the bound on the whole frame
+// (the caller's time-out plus 10 ms per declared byte) ends a peer that
+// sends a byte now and then.
+TEST_P(TcpTrickle, TheWholeFrameArrivesWithinItsBound) {
+    const TrickleCase& c = GetParam();
+    FaultPlan p;
+    p.byteGapMs = c.gapMs;
+    sim_.SetFaults(p);
+    Stopwatch watch;
+    Bytes answer;
+    EXPECT_EQ(c.code, Exchange(it_, kEchoReq, EchoBody(), &answer, c.timeout));
+    EXPECT_LT(watch.Ms(), c.maxMs);
+    if (c.code == 0) {
+        EXPECT_EQ(EchoAnswer(simecr::Tlv(0xDFEF13, {0x00, 0x05})), answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TcpTrickle,
+    // 25 bytes 200 ms apart take 5 s; 22 declared bytes allow 500 + 220 ms.
+    ::testing::Values(TrickleCase{"HeldToItsBound", 200, 500, DLL_RETCODE_INTERCHAR_TIMEOUT, 1400},
+                      TrickleCase{"SlowButWithinItsBound", 12, 200, 0, 1000}),
+    [](const ::testing::TestParamInfo<TrickleCase>& i) { return std::string(i.param.name); });
+
 // An answer of 0x11xx bytes: its first byte is the BUSY value.
 Bytes LongAnswer() {
     Bytes filler(0x1100, 0x33);

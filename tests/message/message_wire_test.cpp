@@ -252,29 +252,53 @@ struct AnswerCase {
     CommandFault fault;
     bool plainAnswer;
     int32_t code;
+    bool bodyArrives;   // the answer's body reached the caller's buffer
 };
 
 class MessageAnswerFaults : public MessageWire, public ::testing::WithParamInterface<AnswerCase> {};
 
+// A failed command keeps the request's length; the answer's own length is
+// given whenever its body came, also with the ECR's error code.
 TEST_P(MessageAnswerFaults, GiveTheirCode) {
     const AnswerCase& c = GetParam();
     Start(Line::Tcp, 0, true);
     ecr->SetCommandFault(c.fault, 2083);
     if (c.plainAnswer) ecr->SetAnswerForm(simecr::AnswerForm::Plain);
-    EXPECT_EQ(Send(0xFF8B89, Command(8)), c.code);
+    const Bytes flat = Command(8);
+    std::vector<uint8_t> buf(kMessageBufferSize, 0);
+    memcpy(buf.data(), flat.data(), flat.size());
+    int32_t len = static_cast<int32_t>(flat.size());
+    int32_t answerLen = -1;
+    uint32_t replyType = 0;
+    EXPECT_EQ(SendToOkc(link->Interface(), 0xFF8B89, buf.data(), &len, &replyType, 3000, &answerLen), c.code);
+    if (c.code != 0) {
+        EXPECT_EQ(len, static_cast<int32_t>(flat.size()));
+    }
+    if (!c.bodyArrives) {
+        EXPECT_EQ(answerLen, -1);
+    } else {
+        ASSERT_GT(answerLen, 0);
+        if (c.code == 0) {
+            EXPECT_EQ(answerLen, len);
+        }
+        std::vector<TlvItem> l;
+        ASSERT_TRUE(DecodeTlvList(Bytes(buf.begin(), buf.begin() + answerLen), &l));
+        EXPECT_NE(FindTlv(l, 0xDF02), nullptr);
+        EXPECT_EQ(Banking(Bytes(buf.begin(), buf.begin() + answerLen)), flat);
+    }
     ExpectNoViolations();
 }
 
 const AnswerCase kAnswerCases[] = {
-    {"EcrErrorCode", CommandFault::ErrorCode, false, 2083},
-    {"WrongCounter", CommandFault::WrongCounter, false, 0xF027},
-    {"NoCounter", CommandFault::NoCounter, false, 0xF027},
-    {"BadPadding", CommandFault::BadPadding, false, 0xF02F},
-    {"WrongCipherLength", CommandFault::WrongCipherLength, false, 0xF028},
-    {"InvalidCompressedBlock", CommandFault::InvalidCompressed, false, 0xF02C},
-    {"PlainInvalidCompressedBlock", CommandFault::InvalidCompressed, true, 0xF02C},
-    {"BodyShorterThanItsLength", CommandFault::ShortBody, true, 0xF005},
-    {"PlainAnswerToEncrypted", CommandFault::None, true, 0},
+    {"EcrErrorCode", CommandFault::ErrorCode, false, 2083, true},
+    {"WrongCounter", CommandFault::WrongCounter, false, 0xF027, true},
+    {"NoCounter", CommandFault::NoCounter, false, 0xF027, true},
+    {"BadPadding", CommandFault::BadPadding, false, 0xF02F, false},
+    {"WrongCipherLength", CommandFault::WrongCipherLength, false, 0xF028, false},
+    {"InvalidCompressedBlock", CommandFault::InvalidCompressed, false, 0xF02C, false},
+    {"PlainInvalidCompressedBlock", CommandFault::InvalidCompressed, true, 0xF02C, false},
+    {"BodyShorterThanItsLength", CommandFault::ShortBody, true, 0xF005, false},
+    {"PlainAnswerToEncrypted", CommandFault::None, true, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MessageAnswerFaults, ::testing::ValuesIn(kAnswerCases),

@@ -1,0 +1,116 @@
+// Buffers that held a request or an answer are cleared before they go back
+// to the heap: every block of a work buffer's size that the caller's thread
+// releases during a command is seen at its release (free is taken over in
+// this program) and must be all zero by then.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Functions.h"
+#include "SimEcr.h"
+#include "TestSupport.h"
+#include "ZepLink.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEP_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEP_SANITIZED_HEAP 1
+#endif
+
+namespace {
+
+struct Releases {
+    int seen = 0;    // blocks of a work buffer's size or more
+    int dirty = 0;   // of them, ones with a byte that is not zero
+};
+// Only the caller's thread: the simulated ECR's thread frees what it likes.
+thread_local Releases* t_watch = nullptr;
+
+class Watch {
+public:
+    explicit Watch(Releases* r) { t_watch = r; }
+    ~Watch() { t_watch = nullptr; }
+};
+
+}  // namespace
+
+#ifndef ZEP_SANITIZED_HEAP
+extern "C" void __libc_free(void* p);
+extern "C" void free(void* p) {
+    Releases* r = t_watch;
+    if (p && r && malloc_usable_size(p) >= kMessageBufferSize) {
+        ++r->seen;
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < kMessageBufferSize; ++i) {
+            if (b[i] != 0) {
+                ++r->dirty;
+                break;
+            }
+        }
+    }
+    __libc_free(p);
+}
+#endif
+
+namespace {
+
+using simecr::Bytes;
+using simecr::EncodeTlv;
+
+class BufferClear : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef ZEP_SANITIZED_HEAP
+        GTEST_SKIP() << "the sanitizer owns free";
+#endif
+        ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
+    }
+    zeptest::TempDir dir;
+};
+
+TEST_F(BufferClear, FreeBufferClearsTheWholeBuffer) {
+    void* p = AllocBuffer(kMessageBufferSize);
+    ASSERT_NE(p, nullptr);
+    memset(p, 0xA5, kMessageBufferSize);
+    Releases r;
+    {
+        Watch w(&r);
+        FreeBuffer(p);
+    }
+    EXPECT_EQ(r.seen, 1);
+    EXPECT_EQ(r.dirty, 0);
+}
+
+// A supervisor password in the request and in the answer, plain and
+// encrypted: the message layer's, the regrouping's and the exchange's
+// buffers all held it.
+TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
+    simecr::SimEcr ecr(simecr::EcrKey::Rsa);
+    simecr::SimEcrLink link(ecr, simecr::Line::Tcp);
+    ASSERT_EQ(link.Status(), 0u);
+    ASSERT_EQ(link.Pair(), 0u);
+    const Bytes flat = EncodeTlv(0xDFEFA4, Bytes{'S', '3', 'C', 'R', '3', 'T'});
+    for (uint32_t type : {0xFF8A81u, 0xFF8B81u}) {
+        std::vector<uint8_t> buf(kMessageBufferSize, 0);
+        memcpy(buf.data(), flat.data(), flat.size());
+        int32_t len = static_cast<int32_t>(flat.size());
+        uint32_t replyType = 0;
+        Releases r;
+        {
+            Watch w(&r);
+            EXPECT_EQ(SendToOkc(link.Interface(), type, buf.data(), &len, &replyType, 3000), 0);
+        }
+        EXPECT_GE(r.seen, 8) << std::hex << type;   // 2 + 3 regrouping + 3 exchange
+        EXPECT_EQ(r.dirty, 0) << std::hex << type;
+    }
+}
+
+}  // namespace
