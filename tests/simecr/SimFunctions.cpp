@@ -427,7 +427,7 @@ void SimFunctions::OnRequest(const SimRequest& r, SimAnswer* answer) {
     if (fault_ == FunctionFault::ErrorCode) code = faultCode_;
     answer->errorCode = code;
     if (fault_ == FunctionFault::NoErrorCode) answer->noErrorCode = true;
-    if (fault_ == FunctionFault::WrongFamily) answer->answerType = 0xFF8E80;
+    if (fault_ == FunctionFault::WrongFamily) answer->answerType = family == kFunctionFamily ? 0xFF8E80 : 0xFF8E83;
 }
 
 Bytes SimFunctions::Function(uint32_t number, const std::vector<TlvItem>& body, uint16_t* code) {

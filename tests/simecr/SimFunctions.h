@@ -28,7 +28,7 @@ namespace simecr {
 
 enum class FunctionFault {
     None,
-    WrongFamily,      // the answer's type is 0xFF8E80 (the data family)
+    WrongFamily,      // the answer's type is 0xFF8E80 (0xFF8E83 for the data items)
     NoErrorCode,      // DFEF06 left out
     ErrorCode,        // DFEF06 = faultCode (the refund adds its error pairs)
     TwoByteTags,      // tags with bit 7 in their second byte written in 2 bytes
