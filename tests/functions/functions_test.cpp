@@ -152,9 +152,11 @@ TEST_P(Functions, StampsRefusedBeforeAnythingIsSent) {
     SetCheck(false);
 }
 
-TEST_P(Functions, NullArgumentsRefused) {
+TEST_P(Functions, NullArgumentsAndOversizeRequestsAreNotSent) {
     EXPECT_EQ(FP3_FunctionReports(hInt, 5, nullptr, 400), 0xF002u);
     EXPECT_EQ(FP3_FunctionCashierLogin(hInt, 1, nullptr), 0xF002u);
+    const std::string huge(30000, 'p');
+    EXPECT_EQ(FP3_FunctionCashierLogin(hInt, 1, huge.c_str()), 0xF03Eu);
     EXPECT_EQ(model.CallCount(), 0u);
 }
 
@@ -193,6 +195,12 @@ TEST_P(EncryptedFunctions, FunctionAndReportEncryptedLogHoldsNoSecret) {
     Exact<ST_CARD_INFO> card;
     ASSERT_EQ(FP3_FunctionReadCard(hInt, 7, card.get(), 400), 0u);
     EXPECT_STREQ(card->holderName, "AD SOYAD");
+    // The short functions show 0 for their fixed wait.
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> FP3_FunctionCashierLogin(TO : 0)"));
+    // The fiscal-printer family encrypted too: the payment ticket.
+    Exact<ST_TRANS_PAYMENT_PRINT> ticket;
+    ASSERT_EQ(FP3_PrintPaymentTicket(hInt, 7, ticket.get(), 400), 0u);
+    EXPECT_EQ(model.LastCall().type, 0xFF8B89u);
     for (const std::string secret : {"SIFRE4711", "GIZLI0815", "4355084355084358", "AD SOYAD"}) {
         // As text, as a hex run and as the dump's spaced bytes.
         std::string hex, spaced;
