@@ -72,9 +72,10 @@ struct ItemWalk {
     ST_MULTIPLE_RETURN_CODE* records;
     uint16_t n;
     uint16_t filled;
+    bool lengthStored;   // a group's lengthOfData: the bytes stored, not the item's length
 };
 
-void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t len) {
+void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t len, bool lengthStored) {
     if (!r.pData || r.lengthOfData == 0) return;
     ZepTlvCursor cursor(r.tag, group, len);
     const uint8_t* value = nullptr;
@@ -84,8 +85,9 @@ void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t 
         return;
     }
     memset(r.pData, 0, r.lengthOfData);
-    memcpy(r.pData, value, length < r.lengthOfData ? length : r.lengthOfData);
-    r.lengthOfData = length;
+    const uint16_t stored = length < r.lengthOfData ? length : r.lengthOfData;
+    memcpy(r.pData, value, stored);
+    r.lengthOfData = lengthStored ? stored : length;
 }
 
 void ReadPlainItem(ST_MULTIPLE_RETURN_CODE& r, const ZepTlvItem& t) {
@@ -121,7 +123,7 @@ uint32_t WalkItems(const uint8_t* p, size_t len, ItemWalk& w, int depth) {
             const uint16_t glen = t.length < kCommandGroupArea ? t.length : kCommandGroupArea;
             const AnswerSlot slot[] = {{&r, sizeof r}};
             if (ReadFields(kCommandFields, 4, slot, t.value, glen) != 0) return APP_ERR_MISSING_PARAMETER;
-            ReadCommandData(r, t.value, glen);
+            ReadCommandData(r, t.value, glen, w.lengthStored);
         } else {
             ReadPlainItem(r, t);
         }
@@ -142,19 +144,23 @@ bool MessageBody(const uint8_t* reply, uint16_t len, uint32_t* type, const uint8
     return true;
 }
 
-uint32_t ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
-                     const uint8_t* reply, uint16_t len) {
+}  // namespace
+
+uint32_t ecrdata::ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
+                              const uint8_t* reply, uint16_t len, bool lengthStored) {
     if (count) *count = 0;
     uint32_t type = replyTag;
     const uint8_t* body = reply;
     uint16_t bodyLen = reply ? len : 0;
     if (replyTag == 0 && reply) MessageBody(reply, len, &type, &body, &bodyLen);
     uint32_t result = CheckFamilyAndResult(kGetDataType, type, body, bodyLen);
-    ItemWalk w = {records, n, 0};
+    ItemWalk w = {records, n, 0, lengthStored};
     if (result == 0 && records) result = WalkItems(body, bodyLen, w, 0);
     if (count) *count = w.filled;
     return result;
 }
+
+namespace {
 
 // ---- Request bodies ---------------------------------------------------------------
 
@@ -747,12 +753,12 @@ uint32_t parse_GetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* co
     VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", kName, 0);
     uint32_t result;
     if (!records) {
-        result = ParseGetEcr(nullptr, 0, count, replyTag, reply, len);
+        result = ParseGetEcr(nullptr, 0, count, replyTag, reply, len, false);
     } else {
         StructArg conv(records, ZEPLINK_STRUCT_MULTIPLE_RETURN_CODE, n, kSourceFile);
         result = conv.Begin();
         if (result == 0) {
-            result = ParseGetEcr(conv.As<ST_MULTIPLE_RETURN_CODE>(), n, count, replyTag, reply, len);
+            result = ParseGetEcr(conv.As<ST_MULTIPLE_RETURN_CODE>(), n, count, replyTag, reply, len, false);
             conv.Finish();
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "FiscalFrame.h"
+#include "ZepLinkFiscal.h"
 #include "ZepLinkNames.h"
 
 namespace ecrdata {
@@ -65,6 +66,12 @@ namespace ecrdata {
 // type (4 profiles; 35, 32 and 1 for the VAS, loyalty and payment-service
 // lists); first and second receive the counts, current the cashier index;
 // the result is the reader's.
+// parse_GetEcr's walk without its trace lines and record conversion. With
+// lengthStored a command group's lengthOfData becomes the bytes stored
+// rather than the item's full length (the JSON forms report that).
+uint32_t ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
+                     const uint8_t* reply, uint16_t len, bool lengthStored);
+
 enum class DataReader : uint8_t {
     TaxRates, Departments, DepartmentsEx, Cashiers, TicketHeader, Plu, Profiles, VasApps, Loyalty,
     PaymentServices, Banks, ReaderCount
