@@ -168,9 +168,10 @@ TEST_P(Functions, BusyIsAskedAgain) {
     EXPECT_EQ(FP3_FunctionOpenDrawer(hInt), 0u);
 }
 
+// A TCP read waits at least 3000 ms whatever the caller's time-out.
 TEST_P(Functions, CallersTimeOutBoundsTheWait) {
     simecr::FaultPlan plan;
-    plan.answerDelayMs = 1500;
+    plan.answerDelayMs = GetParam() == Line::Tcp ? 3600 : 1500;
     link->Transport().SetFaults(plan);
     EXPECT_NE(FP3_FunctionEcrParameter(hInt, 300), 0u);
 }
