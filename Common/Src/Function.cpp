@@ -355,8 +355,7 @@ uint16_t BigEndian16(const Found& f) {
     return static_cast<uint16_t>(b[0] << 8 | b[1]);
 }
 
-#define INV(tag, member, room) \
-    {tag, 0, AnswerForm::Raw, 0, false, 0, Off(offsetof(ST_ONLINE_INVOICE_INFO, member)), room}
+#define INV(tag, member, room) FN_RAW(ST_ONLINE_INVOICE_INFO, tag, member, room)
 
 const AnswerField kInvoiceFields[] = {
     INV(VOD_TAG_ONLINE_INVOICE_COSTUMER_NAME, CustomerName, 65),
@@ -394,8 +393,9 @@ constexpr RequestDef ItemRow(const char* sub, uint32_t type, AnswerCheck check) 
     return RequestDef{sub, sub, kNoHandleTlv, 0, type, check, kSourceFile};
 }
 
-#define LT(tag, type, member, form, width, room) \
-    {tag, 0, AnswerForm::form, width, false, 0, Off(offsetof(type, member)), room}
+#define LT_Raw(tag, type, member, width, room) FN_RAW(type, tag, member, room)
+#define LT_Bcd(tag, type, member, width, room) FN_BCD_IN(type, tag, member, width, room)
+#define LT(tag, type, member, form, width, room) LT_##form(tag, type, member, width, room)
 
 const AnswerField kContainerHead[] = {
     LT(VOD_EXT_DEVICE_LAST_TRANS_FLAG, ST_LAST_TRANS_INFO, Flags, Raw, 0, 4),

@@ -30,6 +30,14 @@ constexpr uint8_t Count(const fiscal::AnswerField (&)[N]) {
     return static_cast<uint8_t>(N);
 }
 
+// A field read raw into n bytes of a record member; as BCD of n bytes into
+// the member (or into room bytes of it).
+#define FN_RAW(type, tag, member, n) \
+    {tag, 0, fiscal::AnswerForm::Raw, 0, false, 0, function::Off(offsetof(type, member)), n}
+#define FN_BCD_IN(type, tag, member, n, room) \
+    {tag, 0, fiscal::AnswerForm::Bcd, n, false, 0, function::Off(offsetof(type, member)), room}
+#define FN_BCD(type, tag, member, n) FN_BCD_IN(type, tag, member, n, sizeof(((type*)nullptr)->member))
+
 // The function answer check: another family than the request's 0x824, no
 // result code 0x823, else the ECR's result.
 inline uint32_t CheckFunctionResponse(uint32_t requestType, uint32_t replyType, const uint8_t* body,

@@ -19,11 +19,9 @@ using namespace function;
 
 namespace {
 
-// BCD n into the field, or n raw bytes into it (the field's first n bytes
-// cleared, the rest kept).
-#define BCD(type, tag, member, n) \
-    {tag, 0, AnswerForm::Bcd, n, false, 0, Off(offsetof(type, member)), sizeof(((type*)nullptr)->member)}
-#define RAW(type, tag, member, n) {tag, 0, AnswerForm::Raw, 0, false, 0, Off(offsetof(type, member)), n}
+// Raw n: the field's first n bytes cleared, the rest kept.
+#define BCD FN_BCD
+#define RAW FN_RAW
 
 // ---- Z report -------------------------------------------------------------------------
 
@@ -318,8 +316,7 @@ void P16DateTime(const Found& general, ST_Z_REPORT_P16* r) {
 // ---- DM ----------------------------------------------------------------------------------
 
 #define DB(tag, member, n) BCD(ST_DM_REPORT, tag, member, n)
-#define DL(tag, member, n) \
-    {tag, 0, AnswerForm::Bcd, n, false, 0, Off(offsetof(ST_DM_REPORT, member)), 2}
+#define DL(tag, member, n) FN_BCD_IN(ST_DM_REPORT, tag, member, n, 2)
 
 const AnswerField kDmFields[] = {
     RAW(ST_DM_REPORT, TAG_DOZAV_OKC_DM_REPORT_VERSION, Versiyon, 2),
@@ -390,8 +387,7 @@ const AnswerField kDmFields[] = {
 
 const AnswerField kDmVat[] = {
     BCD(ST_DM_VAT_GROUP, TAG_DOZAV_OKC_DM_REPORT_VAT_RECORD_SALE_AMOUNT, VergiToplamTutari, 6),
-    {TAG_DOZAV_OKC_DM_REPORT_VAT_RECORD_TAX_RATE, 0, AnswerForm::Bcd, 2, false, 0,
-     Off(offsetof(ST_DM_VAT_GROUP, VergiOrani)), 2},
+    FN_BCD_IN(ST_DM_VAT_GROUP, TAG_DOZAV_OKC_DM_REPORT_VAT_RECORD_TAX_RATE, VergiOrani, 2, 2),
     BCD(ST_DM_VAT_GROUP, TAG_DOZAV_OKC_DM_REPORT_VAT_RECORD_TAX_AMOUNT, VergiToplamKDV, 6),
 };
 
