@@ -301,6 +301,9 @@ struct ExportDef {
     const char* source = nullptr;   // source path in its lines (null: the frame's)
     const char* entryNote = nullptr;   // a line with one %d after the entry line
     int32_t entryNoteValue = 0;
+    // ">>>>> %s(TO : %d)" before the prologue, so that it stands even when
+    // the handle is refused, in place of the entry line after it.
+    bool entryBeforePrologue = false;
 };
 
 // Plain exports of a transaction: entry line with the handle, plain exit.

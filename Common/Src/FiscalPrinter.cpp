@@ -45,8 +45,16 @@ void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, con
                static_cast<int>(code), code, en, tr, static_cast<unsigned long>(*handle));
 }
 
+// The entry line a row writes before its prologue, if any.
+void EarlyEntryLine(const ExportDef& def, int32_t timeout) {
+    if (!def.entryBeforePrologue) return;
+    TraceWrite(nullptr, nullptr, def.source ? def.source : kSourceFile, __LINE__, FUNCTION, ">>>>> %s(TO : %d)",
+               def.name, timeout);
+}
+
 void EntryLine(CVovInterface* itf, const ExportDef& def, uint32_t hInt, int32_t timeout,
                const uint64_t* handle) {
+    if (def.entryBeforePrologue) return;
     if (def.source || def.entryWithTag || def.entryNote) {
         const char* src = def.source ? def.source : kSourceFile;
         if (def.entryWithTag)
@@ -446,6 +454,7 @@ uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const u
                    std::initializer_list<RecordArg> records, ExportBody body, void* ctx) {
     uint32_t code = 0;
     const char* src = def.source ? def.source : kSourceFile;
+    EarlyEntryLine(def, timeout);
     CVovInterface* itf = RunHandlePrologue(hInt, def.name, &code, src, __LINE__);
     if (!itf) return code;
     EntryLine(itf, def, hInt, timeout, handle);
@@ -488,6 +497,7 @@ uint32_t RefuseExport(const ExportDef& def, uint32_t hInt, int32_t timeout, cons
                       uint32_t code) {
     uint32_t pc = 0;
     const char* src = def.source ? def.source : kSourceFile;
+    EarlyEntryLine(def, timeout);
     CVovInterface* itf = RunHandlePrologue(hInt, def.name, &pc, src, __LINE__);
     if (!itf) return pc;
     EntryLine(itf, def, hInt, timeout, handle);

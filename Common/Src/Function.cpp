@@ -992,10 +992,9 @@ uint32_t FP3_GetLastTransInfo(uint32_t hInt, ST_LAST_TRANS_INFO* info, uint32_t 
 uint32_t FP3_SetDrawerState(uint32_t hInt, uint32_t state, uint32_t timeOut) {
     static const char kName[] = "FP3_SetDrawerState";
     static const RequestDef req = ItemRow("FP3_SetDrawerState_Sub", kSetPlainType, CheckFunctionResponse);
-    // Its entry line comes before the prologue, so it is there even when the
-    // handle is refused.
-    TraceWrite(nullptr, nullptr, kSourceFile, __LINE__, FUNCTION, ">>>>> %s(TO : %d)", kName, 0);
-    return RunExportWith(Export(kName), hInt, static_cast<int32_t>(timeOut), nullptr, {},
+    ExportDef def = Export(kName);
+    def.entryBeforePrologue = true;
+    return RunExportWith(def, hInt, 0, nullptr, {},
                          [&](CVovInterface* itf, uint8_t* buf, void* const*) {
                              Exchanged e = BuildAndSend(itf, buf, req, SaturateTimeout(timeOut), [&](GroupWriter& w) {
                                  w.U8(VOD_EXT_DEVICE_DRAWER_ACTIVE_FOR_CASH, static_cast<uint8_t>(state));

@@ -122,6 +122,11 @@ TEST_P(LoggedItems, DrawerState) {
     EXPECT_EQ(model.LastCall().type, 0xFF8A81u);
     EXPECT_EQ(model.Item(0xDFEFEA), Bytes{0x01});
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "<<<<< FP3_SetDrawerState_Sub (return:0-"));
+    // One entry line a call, in its own form.
+    int entries = 0;
+    for (const std::string& l : zeptest::LogLines(dir.path()))
+        entries += l.find(">>>>> FP3_SetDrawerState(") != std::string::npos;
+    EXPECT_EQ(1, entries);
     // Its entry line comes before the prologue refuses the handle.
     EXPECT_EQ(FP3_SetDrawerState(0x26DFFFFF, 1, 400), 0xF034u);
     EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> FP3_SetDrawerState(TO : 0)"));
