@@ -24,6 +24,7 @@ class CVovInterface;
 namespace simecr {
 
 class SimEcrData;
+class SimDialogs;
 
 // ---- Small codec of the test side ---------------------------------------------
 
@@ -119,6 +120,7 @@ struct SimAnswer {
     Bytes tlvs;                 // TLVs after DF02
     uint16_t errorCode = 0;     // DFEF06 in DF02 (BCD of the four digits)
     bool noAnswer = false;
+    bool beforeHeader = false;  // the TLVs go ahead of DF02
 };
 
 class SimEcr {
@@ -148,6 +150,8 @@ public:
     void SetKeyCheckFailCode(uint16_t code);       // answer to a wrong key check (default 2101)
     // Data and set-data requests go to this model (null: to OnCommand).
     void AttachData(SimEcrData* data);
+    // Dialogs, batches and background transactions go to this model first.
+    void AttachDialogs(SimDialogs* dialogs);
 
     // ---- Observations ----
     bool Paired() const;
@@ -215,6 +219,7 @@ private:
     std::string deviceBrand_, deviceModel_, deviceSerial_;
     Bytes lastPrefix_;
     SimEcrData* data_ = nullptr;
+    SimDialogs* dialogs_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------
