@@ -201,7 +201,7 @@ Bytes SimDialogs::List(const std::vector<TlvItem>& body) {
     const size_t shownTotal = fault_ == BackgroundFault::GrowingTotal ? total + first / pageSize_ : total;
     Bytes check;
     if (fault_ == BackgroundFault::ErrorCode)
-        check = EncodeTlv(kErrorCode, Bcd(2083, 2));
+        check = EncodeTlv(kErrorCode, Bcd(2101, 2));
     else if (fault_ != BackgroundFault::NoErrorCode)
         check = EncodeTlv(kErrorCode, Bcd(0, 2));
     Bytes g;

@@ -55,7 +55,7 @@ enum class BackgroundFault {
     NoDf6e,          // the content group is left out
     NoDf6f,          // the list's check group is left out
     NoErrorCode,     // the check group without DFEF06
-    ErrorCode,       // the check group's DFEF06 = 20 83
+    ErrorCode,       // the check group's DFEF06 = 21 01
     NoHandle,        // the second entry without its handle
     MissingEntry,    // the second entry's group is left out
 };
