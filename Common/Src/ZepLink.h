@@ -74,5 +74,6 @@
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
 #include "ZepLinkDialogs.h"
+#include "ZepLinkFunctions.h"
 
 #endif

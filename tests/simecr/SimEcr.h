@@ -25,6 +25,7 @@ namespace simecr {
 
 class SimEcrData;
 class SimDialogs;
+class SimFunctions;
 
 // ---- Small codec of the test side ---------------------------------------------
 
@@ -121,6 +122,8 @@ struct SimAnswer {
     uint16_t errorCode = 0;     // DFEF06 in DF02 (BCD of the four digits)
     bool noAnswer = false;
     bool beforeHeader = false;  // the TLVs go ahead of DF02
+    bool noErrorCode = false;   // DFEF06 left out of DF02
+    uint32_t answerType = 0;    // not 0: the answer's type instead of the request's
 };
 
 class SimEcr {
@@ -152,6 +155,8 @@ public:
     void AttachData(SimEcrData* data);
     // Dialogs, batches and background transactions go to this model first.
     void AttachDialogs(SimDialogs* dialogs);
+    // Function, item and payment-ticket requests go to this model.
+    void AttachFunctions(SimFunctions* functions);
 
     // ---- Observations ----
     bool Paired() const;
@@ -220,6 +225,7 @@ private:
     Bytes lastPrefix_;
     SimEcrData* data_ = nullptr;
     SimDialogs* dialogs_ = nullptr;
+    SimFunctions* functions_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------
