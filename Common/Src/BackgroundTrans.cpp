@@ -8,10 +8,12 @@
 // a total that grows or an index that would not fit its 2 bytes end it
 // with 0x823. Each page is one exchange of its own, waiting the caller's
 // time-out plus 3000 ms. Fields are read with the frame's field reader.
+// Loading a transaction to the front is a row of the function request.
 #include <cstddef>
 #include <cstring>
 
 #include "FiscalFrame.h"
+#include "Function.h"
 #include "GetDialogInput.h"
 #include "GetEcr.h"
 #include "VovPolarSSL.h"
@@ -32,6 +34,7 @@ constexpr uint16_t kHandleEntryArea = 256;
 constexpr uint16_t kItemArea = 6144;
 constexpr uint32_t kMaxIndex = 0xFFFF;       // the next index travels in 2 bytes
 constexpr uint32_t kDigestSize = 32;
+constexpr uint32_t kLoadToFront = 33;
 
 constexpr uint16_t Off(size_t o) { return static_cast<uint16_t>(o); }
 
@@ -380,4 +383,16 @@ uint32_t FP3_GetDataOfBackgroundTransaction(uint32_t hInt, uint64_t handle, ST_B
         dialogs::CheckDataDigest(data, read.used, total);
         return 0u;
     });
+}
+
+uint32_t FP3_FunctionLoadBackGroundHandleToFront(uint32_t hInt, uint64_t hTrx, uint32_t timeout) {
+    static const RequestDef kReq = function::FunctionRow("FP3_FunctionLoadBackGroundHandleToFront_Sub", kSourceFile);
+    const int32_t wait = SaturateTimeout(timeout);
+    return RunExportWith(TrxExport("FP3_FunctionLoadBackGroundHandleToFront"), hInt, wait, &hTrx, {},
+                         [&](CVovInterface* itf, uint8_t* buf, void* const*) {
+                             return function::Call(itf, buf, kReq, wait, [&](GroupWriter& w) {
+                                 w.U32(VOD_EXT_DEVICE_TAG_FONK_FLAGS, kLoadToFront);
+                                 w.U64(VOD_BGTRAN_HANDLE, hTrx);
+                             });
+                         });
 }

@@ -200,3 +200,32 @@ INSTANTIATE_TEST_SUITE_P(Lines, Background, ::testing::Values(Line::Tcp, Line::P
 
 }  // namespace
 }  // namespace dialogstest
+
+namespace dialogstest {
+namespace {
+
+class Front : public DialogLink {
+protected:
+    void SetUp() override { Start(true, true); }
+};
+
+TEST_P(Front, LoadToFrontIsFunction33WithTheHandle) {
+    ASSERT_EQ(FP3_FunctionLoadBackGroundHandleToFront(hInt, 0x1122334455667788ull, 700), 0u);
+    EXPECT_EQ(dialogs.LastType(), 0xFF8B83u);
+    std::vector<TlvItem> sent = Decode(dialogs.LastBody());
+    ASSERT_EQ(Tags(sent), (std::vector<uint32_t>{0xDFED13, 0xDFC181}));
+    EXPECT_EQ(sent[0].value, (Bytes{33, 0, 0, 0}));
+    EXPECT_EQ(sent[1].value, (Bytes{0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "SendToOkc(TO : 700)"));
+    EXPECT_TRUE(zeptest::LogContains(
+        dir.path(), ">>>>> FP3_FunctionLoadBackGroundHandleToFront(TO : 700) (hInt:"));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "(hTrx:1122334455667788)"));
+    // The ECR's refusal is the result.
+    dialogs.SetFrontResult(2550);
+    EXPECT_EQ(FP3_FunctionLoadBackGroundHandleToFront(hInt, 5, 700), 0x9F6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Front, ::testing::Values(Line::Tcp, Line::Pty), Name);
+
+}  // namespace
+}  // namespace dialogstest
