@@ -39,6 +39,7 @@ struct DialogArgs {
     const char* text = nullptr;
     const char* mask = nullptr;
     const char* value = nullptr;
+    uint32_t valueRoom = 0;                 // not 0: value is a buffer of this size
     const uint8_t* date = nullptr;          // 8 bytes
     uint32_t maxLength = 0;
     const char* symbol = nullptr;
@@ -61,6 +62,15 @@ void Str(GroupWriter& w, uint32_t tag, const char* text) {
         w.Raw(tag, nullptr, 0);
 }
 
+// An export's initial value lies in the caller's value buffer: it is read
+// no further than the buffer's size, terminated or not.
+void InitialValue(GroupWriter& w, const DialogArgs& a) {
+    if (a.value && a.valueRoom)
+        w.Field(VOD_TAG_DATA_VALUE, a.value, a.valueRoom, a.valueRoom);
+    else
+        Str(w, VOD_TAG_DATA_VALUE, a.value);
+}
+
 // Tag id and time-out open every input dialog's group.
 void Head(GroupWriter& w, const DialogArgs& a) {
     w.U32(VOD_TAG_DATA_TAG_ID, a.tagId);
@@ -77,7 +87,7 @@ void FillText(GroupWriter& w, const void* p, void*, uint32_t) {
     const DialogArgs& a = Args(p);
     Head(w, a);
     Prompt(w, a);
-    Str(w, VOD_TAG_DATA_VALUE, a.value);
+    InitialValue(w, a);
 }
 
 void FillDate(GroupWriter& w, const void* p, void*, uint32_t) {
@@ -94,7 +104,7 @@ void FillAmount(GroupWriter& w, const void* p, void*, uint32_t) {
     w.U8(VOD_TAG_DATA_ALIGN, a.align);
     w.U32(VOD_TAG_DATA_MAXLEN, a.maxLength);
     Prompt(w, a);
-    Str(w, VOD_TAG_DATA_VALUE, a.value);
+    InitialValue(w, a);
     Str(w, VOD_TAG_DATA_SYMBOL, a.symbol);
 }
 
@@ -102,7 +112,7 @@ void FillPassword(GroupWriter& w, const void* p, void*, uint32_t) {
     const DialogArgs& a = Args(p);
     Head(w, a);
     Prompt(w, a);
-    Str(w, VOD_TAG_DATA_VALUE, a.value);
+    InitialValue(w, a);
     w.U16(VOD_TAG_DATA_MAXLEN, static_cast<uint16_t>(a.maxLength));
 }
 
@@ -356,7 +366,8 @@ uint32_t FP3_GetDialogInput_Text(uint32_t hInt, uint32_t* resultCode, uint32_t t
                                  const char* text, const char* mask, char* value, int32_t valueSize,
                                  uint32_t timeout) {
     DialogArgs a = Prompted(tagId, title, text, mask, timeout);
-    a.value = value;
+    a.value = valueSize > 0 ? value : nullptr;
+    a.valueRoom = valueSize > 0 ? static_cast<uint32_t>(valueSize) : 0;
     return DialogInput("FP3_GetDialogInput_Text", kText, hInt, resultCode, a, reinterpret_cast<uint8_t*>(value),
                        valueSize, nullptr);
 }
@@ -377,7 +388,8 @@ uint32_t FP3_GetDialogInput_Amount(uint32_t hInt, uint32_t* resultCode, uint32_t
                                    const char* text, const char* mask, char* value, int32_t valueSize,
                                    const char* symbol, uint8_t align, uint32_t timeout) {
     DialogArgs a = Prompted(tagId, title, text, mask, timeout);
-    a.value = value;
+    a.value = valueSize > 0 ? value : nullptr;
+    a.valueRoom = valueSize > 0 ? static_cast<uint32_t>(valueSize) : 0;
     a.maxLength = static_cast<uint32_t>(valueSize);
     a.symbol = symbol;
     a.align = align;
@@ -389,7 +401,8 @@ uint32_t FP3_GetDialogInput_Password(uint32_t hInt, uint32_t* resultCode, uint32
                                      const char* text, const char* mask, char* value, int32_t valueSize,
                                      uint32_t timeout) {
     DialogArgs a = Prompted(tagId, title, text, mask, timeout);
-    a.value = value;
+    a.value = valueSize > 0 ? value : nullptr;
+    a.valueRoom = valueSize > 0 ? static_cast<uint32_t>(valueSize) : 0;
     a.maxLength = static_cast<uint16_t>(valueSize);
     return DialogInput("FP3_GetDialogInput_Password", kPassword, hInt, resultCode, a,
                        reinterpret_cast<uint8_t*>(value), valueSize, nullptr);

@@ -140,9 +140,10 @@ TEST_P(Dialog, BarcodeWaitsFixed30000AndPassesTheTimeOutOn) {
 
 TEST_P(Dialog, TheLongestTimeOutNeverWraps) {
     dialogs.Script(0x200, {Text("A"), 0});
-    char value[4];
+    char value[4] = {'A', 'B', 'C', 'D'};   // no terminator: read no further than its size
     uint32_t code = 0;
     ASSERT_EQ(FP3_GetDialogInput_Text(hInt, &code, kTag, "", "", "", value, 4, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(*Value(SentGroup(), 0xDFEFB3), Text("ABCD"));
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "SendToOkc(TO : 2147483647)"));
     EXPECT_FALSE(zeptest::LogContains(dir.path(), "SendToOkc(TO : 2999)"));
     EXPECT_FALSE(zeptest::LogContains(dir.path(), "SendToOkc(TO : -"));
@@ -154,7 +155,7 @@ TEST_P(Dialog, BusyIsAskedAgain) {
     plan.answerTimes = 1;
     link->Transport().SetFaults(plan);
     dialogs.Script(0x200, {Text("OK"), 0});
-    char value[4];
+    char value[4] = {'w', 'x', 'y', 'z'};
     uint32_t code = 0;
     EXPECT_EQ(FP3_GetDialogInput_Text(hInt, &code, kTag, "", "", "", value, 4, 200), 0u);
     EXPECT_EQ(std::string(value, 2), "OK");
@@ -165,9 +166,7 @@ TEST_P(Dialog, NoPasswordValueInTheLog) {
     dialogs.Script(0x203, {Text(typed), 0});
     char pw[16] = {};
     uint32_t code = 0;
-    ASSERT_EQ(FP3_GetDialogInput_Password(hInt, &code, kTag, "T", "SIFRE", "", const_cast<char*>(secret.c_str()) ? pw : pw,
-                                          sizeof pw, 200),
-              0u);
+    ASSERT_EQ(FP3_GetDialogInput_Password(hInt, &code, kTag, "T", "SIFRE", "", pw, sizeof pw, 200), 0u);
     EXPECT_EQ(std::string(pw), typed);
     // The initial value goes in the request.
     char initial[16];
