@@ -104,10 +104,12 @@ TEST_P(Background, ListOf25In10APage) {
     EXPECT_EQ(items[9].ExtraInfo, 0x49);
     EXPECT_EQ(items[12].Handle, 0x5A5A5A5A5A5A5A5Aull);
 
-    // No array: the pages and the total all the same.
+    // No array: the pages and the total all the same; the longest time-out
+    // waits the longest the link allows.
     list.pItems = nullptr;
     list.TotalCount = 0;
-    ASSERT_EQ(FP3_GetListOfBackgroundTransaction(hInt, 1, &list, 200), 0u);
+    ASSERT_EQ(FP3_GetListOfBackgroundTransaction(hInt, 1, &list, 0xFFFFFFFFu), 0u);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "SendToOkc(TO : 2147483647)"));
     EXPECT_EQ(list.TotalCount, 25u);
     EXPECT_EQ(dialogs.RequestCount() - before, 6u);
 }

@@ -227,6 +227,7 @@ TEST_P(Batch, ThreeGroupsIntoTheirRecordsOverAnEncryptedLink) {
                                                      static_cast<uint16_t>(groups.size()), 2000),
                   0u);
         EXPECT_EQ(dialogs.LastType(), 0xFF8B80u);
+        EXPECT_TRUE(ecr->LastRequest().encrypted);
         EXPECT_EQ(dialogs.LastBody(), groups);   // sent unchanged
         EXPECT_EQ(count, max);
         EXPECT_EQ(r[0].retcode, 1u);
