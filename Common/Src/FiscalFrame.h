@@ -12,6 +12,10 @@
 //     reply group or the top level once the parse allows it.
 // The export itself is RunExport with an ExportDef row and its record
 // arguments, which the frame converts through StructArg in argument order.
+// Commands of other message families (the ECR data and set-data requests)
+// name their message type and answer check in the RequestDef row and build
+// their body with a GroupWriter over the work buffer; their answer fields
+// may sit at an occurrence and at an offset of a record.
 #pragma once
 
 #include <cstddef>
@@ -121,12 +125,30 @@ enum RequestFlag : uint32_t {
     kClearHandle = 1u << 4,       // *phTrx = 0 before anything
 };
 
+// The check of an answer of another family than the fiscal-printer mode:
+// the request's type, the answer's type and body; 0 or the result.
+using AnswerCheck = uint32_t (*)(uint32_t requestType, uint32_t replyType, const uint8_t* answer,
+                                 uint16_t len);
+
 struct RequestDef {
     const char* name;             // request function, in its exit lines
     const char* overflowName;     // in its "Memory Overflow" line
     uint32_t flags;
     int32_t extraTimeoutMs;       // added to the caller's time-out
+    // Not 0: the message type sent (the flags' type choice is not used) and
+    // the answer runs check (none: 0) instead of the ticket parser.
+    uint32_t messageType = 0;
+    AnswerCheck check = nullptr;
+    const char* source = nullptr; // source path in its lines (null: the frame's)
 };
+
+// A u32 time-out of an export, plus an addition, as the exchange's int32:
+// anything above INT32_MAX waits the longest, never wraps to a short wait.
+constexpr int32_t SaturateTimeout(uint32_t ms, uint32_t extra = 0) {
+    return static_cast<uint64_t>(ms) + extra > static_cast<uint64_t>(INT32_MAX)
+               ? INT32_MAX
+               : static_cast<int32_t>(static_cast<uint64_t>(ms) + extra);
+}
 
 // Destination of a value read from the answer.
 struct AnswerSlot {
@@ -134,7 +156,10 @@ struct AnswerSlot {
     uint16_t room;                // bytes the destination holds
 };
 
-enum class AnswerForm : uint8_t { Raw, Bcd32 };
+// Raw: zero-fill room, copy up to room bytes (at most bcdWidth when not 0);
+// Bcd32: digits into a u32; Bcd: digits of up to bcdWidth bytes into an
+// integer of room bytes (1, 2, 4 or 8); Presence: only looked for.
+enum class AnswerForm : uint8_t { Raw, Bcd32, Bcd, Presence };
 enum class AnswerScope : uint8_t { FirstGroup, Top };
 // When the reads run: on a result of 0; on 0 or 0x820 (already open); after
 // any successful exchange, whatever the parse gave.
@@ -146,6 +171,9 @@ struct AnswerField {
     AnswerForm form;              // Raw: zero-fill room, copy up to room bytes
     uint8_t bcdWidth;             // Bcd32: digits of up to this many bytes into a u32
     bool required;                // missing: 0x823
+    uint8_t occurrence = 0;       // 0 and 1: the first
+    uint16_t offset = 0;          // into the slot's record
+    uint16_t room = 0;            // the field's size (0: the slot's room)
 };
 
 struct AnswerReads {
@@ -203,6 +231,8 @@ uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t 
 // required field missing (the fields before it stay read).
 uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
                     const uint8_t* list, uint16_t len);
+// Stores one found value into its field as the field's form says.
+void StoreField(const AnswerField& f, const AnswerSlot* slots, const uint8_t* value, uint16_t length);
 // Copies the first reply group of an answer into area (room bytes); its
 // length, 0 when there is none.
 uint16_t FirstReplyGroup(const uint8_t* answer, uint16_t len, uint8_t* area, uint16_t room);
@@ -254,6 +284,12 @@ struct ExportDef {
     bool exitWithHandle;          // exit line ends in " (hTrx:%08lX)"
     bool handleLine;              // "hTrx:%08lX" before the exit line
     ExportCheck check;
+    // Tag form: ">>>>> %s(Tag : %08X) (hInt:%08X)", the time-out argument
+    // of RunExport being the tag shown.
+    bool entryWithTag = false;
+    const char* source = nullptr;   // source path in its lines (null: the frame's)
+    const char* entryNote = nullptr;   // a line with one %d after the entry line
+    int32_t entryNoteValue = 0;
 };
 
 // Plain exports of a transaction: entry line with the handle, plain exit.

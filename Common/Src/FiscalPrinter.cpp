@@ -32,20 +32,32 @@ size_t TlvHeaderSize(uint32_t tag, size_t n) {
     return tagSize + lenSize;
 }
 
-void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, const uint64_t* handle) {
+void ExitLine(CVovInterface* itf, int line, const char* name, uint32_t code, const uint64_t* handle,
+              const char* src = kSourceFile) {
     if (!handle) {
-        TraceExit(itf, kSourceFile, line, name, code);
+        TraceExit(itf, src, line, name, code);
         return;
     }
     char en[128], tr[128];
     GetErrorNameText(code, en, sizeof en);
     GetErrorTurkishText(code, tr, sizeof tr);
-    TraceWrite(itf, nullptr, kSourceFile, line, FUNCTION, "<<<<< %s (return:%d-0x%08X:%s:%s) (hTrx:%08lX)", name,
+    TraceWrite(itf, nullptr, src, line, FUNCTION, "<<<<< %s (return:%d-0x%08X:%s:%s) (hTrx:%08lX)", name,
                static_cast<int>(code), code, en, tr, static_cast<unsigned long>(*handle));
 }
 
 void EntryLine(CVovInterface* itf, const ExportDef& def, uint32_t hInt, int32_t timeout,
                const uint64_t* handle) {
+    if (def.source || def.entryWithTag || def.entryNote) {
+        const char* src = def.source ? def.source : kSourceFile;
+        if (def.entryWithTag)
+            TraceWrite(itf, nullptr, src, __LINE__, FUNCTION, ">>>>> %s(Tag : %08X) (hInt:%08X)", def.name,
+                       static_cast<uint32_t>(timeout), hInt);
+        else
+            TraceWrite(itf, nullptr, src, __LINE__, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", def.name, timeout,
+                       hInt);
+        if (def.entryNote) TraceWrite(itf, nullptr, src, __LINE__, FUNCTION, def.entryNote, def.entryNoteValue);
+        return;
+    }
     if (def.entryWithHandle)
         VOV_TRACE(itf, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)", def.name, timeout, hInt,
                   static_cast<unsigned long long>(handle ? *handle : 0));
@@ -202,11 +214,12 @@ int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFi
 uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8_t* buf, uint16_t bufMax,
                       uint16_t* len) {
     const RequestDef& def = *r.def;
+    const char* src = def.source ? def.source : kSourceFile;
     size_t used = 0;
     bool handle = !(def.flags & kNoHandleTlv) && (!(def.flags & kHandleTlvWhenSet) || hTrx != 0);
     if (handle) {
         if (kHandleTlvSize >= bufMax) {
-            VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", def.overflowName,
+            TraceWrite(itf, nullptr, src, __LINE__, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", def.overflowName,
                       static_cast<int>(kHandleTlvSize), static_cast<int>(bufMax));
             return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
         }
@@ -217,12 +230,12 @@ uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8
     if (built == PREPARE_RESULT_MEMORY_ERROR || built == PREPARE_RESULT_INVALID_STRUCT_SIZE) {
         uint32_t code = built == PREPARE_RESULT_MEMORY_ERROR ? DLL_RETCODE_MEMORY_ERROR
                                                               : DLL_RETCODE_INVALID_STRUCT_SIZE;
-        TraceExit(itf, kSourceFile, __LINE__, def.name, code);
+        TraceExit(itf, src, __LINE__, def.name, code);
         return code;
     }
     int64_t total = static_cast<int64_t>(used) + (built < 0 ? 0 : built);
     if (built < 0 || total >= bufMax) {
-        VOV_TRACE(itf, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", def.overflowName,
+        TraceWrite(itf, nullptr, src, __LINE__, FUNCTION, "%s: Memory Overflow: BufLen:%d, BufMaxSize:%d", def.overflowName,
                   static_cast<int>(total), static_cast<int>(bufMax));
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
@@ -232,7 +245,8 @@ uint32_t BuildRequest(CVovInterface* itf, const Request& r, uint64_t hTrx, uint8
 
 uint32_t ExchangeRequest(CVovInterface* itf, const RequestDef& def, uint8_t* buf, uint16_t* len,
                          uint32_t* replyType, int32_t timeout) {
-    uint32_t type = (def.flags & kPlainMessage) ? kFiscalPlainType : kFiscalRequestType;
+    uint32_t type = def.messageType ? def.messageType
+                                    : ((def.flags & kPlainMessage) ? kFiscalPlainType : kFiscalRequestType);
     int32_t n = *len;
     int32_t rc = SendToOkc(itf, type, buf, &n, replyType, AddTimeout(timeout, def.extraTimeoutMs));
     if (rc != 0) return static_cast<uint32_t>(rc);
@@ -241,6 +255,8 @@ uint32_t ExchangeRequest(CVovInterface* itf, const RequestDef& def, uint8_t* buf
 }
 
 uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, const uint8_t* answer, uint16_t len) {
+    if (r.def->messageType)
+        return r.def->check ? r.def->check(r.def->messageType, replyType, answer, len) : 0;
     if (r.results) {
         uint32_t rc = parse_FP3_Capacity(phTrx, r.results, r.resultCapacity, r.count, replyType, answer, len,
                                          r.ticket);
@@ -280,27 +296,43 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
                     uint16_t len) {
     for (uint8_t i = 0; i < count; ++i) {
         const AnswerField& f = fields[i];
-        const AnswerSlot& slot = slots[f.slot];
         ZepTlvCursor cursor(f.tag, list, len);
-        ZepTlvItem item{};
-        bool found = cursor.Next(&item.value, &item.length);
+        const uint8_t* value = nullptr;
+        uint16_t length = 0;
+        bool found = false;
+        for (uint8_t k = 0; k < (f.occurrence > 1 ? f.occurrence : 1); ++k) found = cursor.Next(&value, &length);
         // An empty value carries nothing: for a required field it is as
         // missing as an absent tag, as the ticket parser reads it.
-        if (!found || (f.required && item.length == 0)) {
+        if (!found || (f.required && length == 0)) {
             if (f.required) return APP_ERR_MISSING_PARAMETER;
             continue;
         }
-        if (!slot.ptr || slot.room == 0) continue;
-        if (f.form == AnswerForm::Raw) {
-            memset(slot.ptr, 0, slot.room);
-            memcpy(slot.ptr, item.value, item.length < slot.room ? item.length : slot.room);
-        } else {
-            uint16_t width = item.length < f.bcdWidth ? item.length : f.bcdWidth;
-            uint32_t v = static_cast<uint32_t>(BcdToInt(item.value, width));
-            memcpy(slot.ptr, &v, slot.room < 4 ? slot.room : 4);
-        }
+        StoreField(f, slots, value, length);
     }
     return 0;
+}
+
+void StoreField(const AnswerField& f, const AnswerSlot* slots, const uint8_t* value, uint16_t length) {
+    const AnswerSlot& slot = slots[f.slot];
+    if (!slot.ptr || f.form == AnswerForm::Presence) return;
+    uint8_t* dst = static_cast<uint8_t*>(slot.ptr) + f.offset;
+    const uint16_t room = f.room ? f.room : slot.room;
+    if (room == 0) return;
+    if (f.form == AnswerForm::Raw) {
+        uint16_t n = length < room ? length : room;
+        if (f.bcdWidth && n > f.bcdWidth) n = f.bcdWidth;
+        memset(dst, 0, room);
+        memcpy(dst, value, n);
+    } else if (f.form == AnswerForm::Bcd32) {
+        uint16_t width = length < f.bcdWidth ? length : f.bcdWidth;
+        uint32_t v = static_cast<uint32_t>(BcdToInt(value, width));
+        memcpy(dst, &v, room < 4 ? room : 4);
+    } else {
+        uint16_t width = length < f.bcdWidth ? length : f.bcdWidth;
+        uint64_t v = BcdToUInt64(value, width);
+        // Little-endian into the field's width, as every record integer is.
+        for (uint16_t i = 0; i < room && i < 8; ++i) dst[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 
 uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, uint16_t len) {
@@ -346,7 +378,8 @@ uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t 
 uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                    std::initializer_list<RecordArg> records, ExportBody body, void* ctx) {
     uint32_t code = 0;
-    CVovInterface* itf = RunHandlePrologue(hInt, def.name, &code, kSourceFile, __LINE__);
+    const char* src = def.source ? def.source : kSourceFile;
+    CVovInterface* itf = RunHandlePrologue(hInt, def.name, &code, src, __LINE__);
     if (!itf) return code;
     EntryLine(itf, def, hInt, timeout, handle);
 
@@ -356,13 +389,13 @@ uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const u
     uint32_t result = 0;
     for (const RecordArg& a : records) {
         if (n == kMaxRecordArgs) break;
-        conv[n].emplace(a.ptr, a.typeCode, a.count, kSourceFile);
+        conv[n].emplace(a.ptr, a.typeCode, a.count, src);
         result = conv[n]->Begin();
         recs[n] = conv[n]->Ptr();
         ++n;
         if (result != 0) {
             // Nothing was sent; the copies made so far go back unchanged.
-            ExitLine(itf, __LINE__, def.name, result, nullptr);
+            ExitLine(itf, __LINE__, def.name, result, nullptr, src);
             return result;
         }
     }
@@ -380,17 +413,18 @@ uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const u
     for (size_t i = 0; i < n; ++i) conv[i]->Finish();
     if (def.handleLine && handle)
         VOV_TRACE(itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(*handle));
-    ExitLine(itf, __LINE__, def.name, result, def.exitWithHandle ? handle : nullptr);
+    ExitLine(itf, __LINE__, def.name, result, def.exitWithHandle ? handle : nullptr, src);
     return result;
 }
 
 uint32_t RefuseExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                       uint32_t code) {
     uint32_t pc = 0;
-    CVovInterface* itf = RunHandlePrologue(hInt, def.name, &pc, kSourceFile, __LINE__);
+    const char* src = def.source ? def.source : kSourceFile;
+    CVovInterface* itf = RunHandlePrologue(hInt, def.name, &pc, src, __LINE__);
     if (!itf) return pc;
     EntryLine(itf, def, hInt, timeout, handle);
-    ExitLine(itf, __LINE__, def.name, code, nullptr);
+    ExitLine(itf, __LINE__, def.name, code, nullptr, src);
     return code;
 }
 

@@ -3,6 +3,7 @@
 // that every export taking an interface handle runs first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstddef>
 
@@ -66,7 +67,7 @@ public:
     CVovInterface(const CVovInterface&) = delete;
     CVovInterface& operator=(const CVovInterface&) = delete;
 
-    uint32_t dbHandle = 0;
+    std::atomic<uint32_t> dbHandle{0};        // the open ECR database, any thread
     uint64_t hTrx = 0;
     uint32_t zepVersion = 0;
     int32_t processOrderCounter = 0;

@@ -70,5 +70,6 @@
 #include "ZepLinkFiscal.h"
 #include "ZepLinkTicket.h"
 #include "ZepLinkDocuments.h"
+#include "ZepLinkEcrData.h"
 
 #endif

@@ -7,3 +7,14 @@ int zeplink_c99_probe(void) {
     s.StructSize = (uint32_t)sizeof s;
     return (int)s.StructSize + (int)sizeof(ST_GLOBAL_XML_DATA);
 }
+
+/* The ECR data records as a C99 caller lays them out. */
+int zeplink_c99_ecrdata_probe(void);
+int zeplink_c99_ecrdata_probe(void) {
+    ST_EXCHANGE_PROFILE p;
+    ST_DEPARTMENT d;
+    p.size = (uint32_t)sizeof p;
+    d.size = (uint32_t)sizeof d;
+    return (int)(p.size + d.size + sizeof(ST_TICKET_HEADER) + sizeof(ST_PLU_RECORD) + sizeof(ST_PLU_GROUP) +
+                 sizeof(ST_TAX_RATE) + sizeof(ST_PAYMENT_APPLICATION_INFO) + sizeof(ST_VAS_PAYMENT_SERVICE_INFO));
+}

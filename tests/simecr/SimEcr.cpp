@@ -17,6 +17,7 @@
 #include <mbedtls/sha256.h>
 #include <mbedtls/x509_crt.h>
 
+#include "SimEcrData.h"
 #include "VovInterface.h"
 #include "VovRegistry.h"
 #include "VovUtil.h"
@@ -410,6 +411,7 @@ void SimEcr::SetCommandFault(CommandFault f, uint16_t code) {
 void SimEcr::SetAnswerForm(AnswerForm f) { std::lock_guard<std::mutex> l(mu_); answerForm_ = f; }
 void SimEcr::SetCompressAnswers(bool always) { std::lock_guard<std::mutex> l(mu_); compressAlways_ = always; }
 void SimEcr::SetKeyCheckFailCode(uint16_t code) { std::lock_guard<std::mutex> l(mu_); keyCheckFailCode_ = code; }
+void SimEcr::AttachData(SimEcrData* data) { std::lock_guard<std::mutex> l(mu_); data_ = data; }
 
 bool SimEcr::Paired() const { std::lock_guard<std::mutex> l(mu_); return paired_; }
 std::vector<SimRequest> SimEcr::Requests() const { std::lock_guard<std::mutex> l(mu_); return requests_; }
@@ -555,7 +557,10 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     if (type == kNoReply) return false;
 
     SimAnswer a;
-    OnCommand(r, &a);
+    if (data_ && SimEcrData::Serves(type))
+        data_->OnRequest(r, &a);
+    else
+        OnCommand(r, &a);
     if (a.noAnswer || commandFault_ == CommandFault::NoAnswer) return false;
 
     uint16_t code = a.errorCode;

@@ -23,6 +23,8 @@ class CVovInterface;
 
 namespace simecr {
 
+class SimEcrData;
+
 // ---- Small codec of the test side ---------------------------------------------
 
 struct TlvItem {
@@ -144,6 +146,8 @@ public:
     void SetAnswerForm(AnswerForm f);
     void SetCompressAnswers(bool always);          // compress even when not granted
     void SetKeyCheckFailCode(uint16_t code);       // answer to a wrong key check (default 2101)
+    // Data and set-data requests go to this model (null: to OnCommand).
+    void AttachData(SimEcrData* data);
 
     // ---- Observations ----
     bool Paired() const;
@@ -210,6 +214,7 @@ private:
     Bytes fingerprint_;
     std::string deviceBrand_, deviceModel_, deviceSerial_;
     Bytes lastPrefix_;
+    SimEcrData* data_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------

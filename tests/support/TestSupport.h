@@ -1,7 +1,11 @@
 // Helpers shared by the tests: scratch directories and file readers.
 #pragma once
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zeptest {
@@ -34,5 +38,21 @@ bool LogContains(const std::string& dir, const std::string& text);
 // ready-made INTERFACE elements.
 std::string ConfigXml(bool allLogs, const std::string& interfaces = "",
                       const std::string& dllExtra = "");
+
+// Runs fn on a thread of its own; a call that does not end within the bound
+// ends the process with code 3 (a hang is the fault being tested), after
+// report (the test's own failure call) has run.
+template <typename F, typename R>
+auto WithinSeconds(int seconds, F&& fn, R&& report) -> decltype(fn()) {
+    std::packaged_task<decltype(fn())()> task(std::forward<F>(fn));
+    auto result = task.get_future();
+    std::thread t(std::move(task));
+    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        report();
+        std::_Exit(3);
+    }
+    t.join();
+    return result.get();
+}
 
 }  // namespace zeptest
