@@ -137,6 +137,7 @@ Bytes SimStorage::Database(const std::vector<TlvItem>& body) {
         if (!known) { rc = SQLITE_MISUSE; break; }
         if (open->second.query) sqlite3_finalize(open->second.query);
         open->second.query = nullptr;
+        open->second.done = false;
         rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &open->second.query, nullptr);
         if (rc == SQLITE_OK) out = EncodeTlv(kColumns, LittleEndianBytes(static_cast<uint64_t>(sqlite3_column_count(open->second.query)), 2));
         break;
@@ -163,6 +164,8 @@ Bytes SimStorage::Database(const std::vector<TlvItem>& body) {
         if (fault_ == StorageFault::HugeTable) {
             rows = HugeRows();
             n = 0xFFFF;
+        } else if (open->second.done) {
+            step = SQLITE_DONE;
         } else {
             while (n < want && rows.size() < kAnswerRoom && (step = sqlite3_step(st)) == SQLITE_ROW)
                 Append(rows, Row(st, n++, false, fault_ == StorageFault::TrailingCellAbsent));
@@ -174,6 +177,7 @@ Bytes SimStorage::Database(const std::vector<TlvItem>& body) {
         const size_t claimed = fault_ == StorageFault::RowsStopEarly ? n + 1 : n;
         out = EncodeTlv(kRows, LittleEndianBytes(claimed, 2));
         Append(out, rows);
+        open->second.done = step == SQLITE_DONE;
         rc = step == SQLITE_ROW ? 100 : 101;
         break;
     }
@@ -185,6 +189,7 @@ Bytes SimStorage::Database(const std::vector<TlvItem>& body) {
     case 8:
         if (!known || !open->second.query) { rc = SQLITE_MISUSE; break; }
         rc = sqlite3_reset(open->second.query);
+        open->second.done = false;
         break;
     case 9:
         break;

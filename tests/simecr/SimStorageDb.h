@@ -18,6 +18,7 @@ struct SimStorage::Db {
     struct Open {
         std::string name;
         sqlite3_stmt* query = nullptr;
+        bool done = false;           // every row read: reads answer none until a reset
     };
     Db() = default;
     ~Db();
