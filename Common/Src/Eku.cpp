@@ -117,65 +117,53 @@ const RequestDef kSeekReq = StorageRow("FP3_FunctionEkuSeek_Sub", kJournalType, 
 const RequestDef kReadDataReq = StorageRow("FP3_FunctionEkuReadData_Sub", kJournalType, kSourceFile);
 const RequestDef kUsageReq = StorageRow("FP3_FunctionModuleReadInfo_Sub", ecrdata::kGetDataType, kSourceFile);
 
-// A field table into one record, on an accepted answer.
-struct TableRead {
-    const AnswerField* fields;
-    uint8_t count;
-    void* record;
-    uint16_t size;
-};
-
-template <size_t N>
-TableRead Table(const AnswerField (&fields)[N], void* record, uint16_t size) {
-    return TableRead{fields, static_cast<uint8_t>(N), record, size};
+void ReadTable(const AnswerField* fields, uint8_t count, void* record, uint16_t size, const uint8_t* answer,
+               uint16_t len) {
+    const AnswerSlot slot[] = {{record, size}};
+    ReadFields(fields, count, slot, answer, len);
 }
 
-void ReadTable(const TableRead& t, const uint8_t* answer, uint16_t len) {
-    const AnswerSlot slot[] = {{t.record, t.size}};
-    ReadFields(t.fields, t.count, slot, answer, len);
-}
-
-uint32_t ReadTableHook(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
-    if (result == 0) ReadTable(*static_cast<const TableRead*>(ctx), answer, len);
-    return result;
+template <size_t N, typename T>
+void ReadTable(const AnswerField (&fields)[N], T* record, const uint8_t* answer, uint16_t len) {
+    ReadTable(fields, static_cast<uint8_t>(N), record, sizeof(T), answer, len);
 }
 
 // The hash as 64 upper-case hex digits; without DFEF80 the field stays.
-uint32_t ReadModuleInfo(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
-    if (result != 0) return result;
-    const TableRead& t = *static_cast<const TableRead*>(ctx);
-    ReadTable(t, answer, len);
+void ReadHash(ST_EKU_MODULE_INFO* info, const uint8_t* answer, uint16_t len) {
     ZepTlvCursor cursor(VOD_EXT_DEVICE_MODULE_INFO_DEVICE_HASH, answer, len);
     const uint8_t* value = nullptr;
     uint16_t length = 0;
-    if (!cursor.Next(&value, &length)) return result;
+    if (!cursor.Next(&value, &length)) return;
     uint8_t hash[kHashBytes] = {};
     memcpy(hash, value, length < kHashBytes ? length : kHashBytes);
-    BytesToHexText(static_cast<ST_EKU_MODULE_INFO*>(t.record)->Device.szHash, hash, kHashBytes);
-    return result;
+    BytesToHexText(info->Device.szHash, hash, kHashBytes);
 }
 
-struct DataRead {
-    TableRead table;
-    ST_EKU_APP_INFO* info;
-    uint16_t* dataLen;
-};
-
-uint32_t ReadRecordData(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
-    if (result != 0) return result;
-    DataRead& d = *static_cast<DataRead*>(ctx);
-    ReadTable(d.table, answer, len);
+// The record's data into its buffer: at most min(BufLen, RecLen) bytes, none
+// for a null buffer; *dataLen the length sent.
+void ReadRecordData(ST_EKU_APP_INFO* info, uint16_t* dataLen, const uint8_t* answer, uint16_t len) {
     ZepTlvCursor cursor(VOD_EXT_DEVICE_APPINFO_DATA, answer, len);
     const uint8_t* value = nullptr;
     uint16_t length = 0;
-    if (!cursor.Next(&value, &length)) return result;
-    const uint16_t room = d.info->BufLen < d.info->RecLen ? d.info->BufLen : d.info->RecLen;
-    // A null buffer takes nothing; the length is still reported.
-    if (d.info->Buffer && room) {
-        memset(d.info->Buffer, 0, room);
-        memcpy(d.info->Buffer, value, length < room ? length : room);
+    if (!cursor.Next(&value, &length)) return;
+    const uint16_t room = info->BufLen < info->RecLen ? info->BufLen : info->RecLen;
+    if (info->Buffer && room) {
+        memset(info->Buffer, 0, room);
+        memcpy(info->Buffer, value, length < room ? length : room);
     }
-    *d.dataLen = length;
+    *dataLen = length;
+}
+
+struct JournalCtx {
+    JournalRead kind;
+    void* record;
+    uint16_t* dataLen;
+};
+
+uint32_t ReadJournalHook(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
+    if (result != 0) return result;
+    const JournalCtx& c = *static_cast<const JournalCtx*>(ctx);
+    ReadJournalAnswer(c.kind, c.record, c.dataLen, answer, len);
     return result;
 }
 
@@ -202,6 +190,27 @@ uint32_t Refuse(const char* name, uint32_t hInt, uint32_t timeout) {
 
 }  // namespace
 
+void storage::ReadJournalAnswer(JournalRead kind, void* record, uint16_t* dataLen, const uint8_t* answer,
+                                uint16_t len) {
+    switch (kind) {
+    case JournalRead::ModuleInfo:
+        ReadTable(kModuleInfoFields, static_cast<ST_EKU_MODULE_INFO*>(record), answer, len);
+        ReadHash(static_cast<ST_EKU_MODULE_INFO*>(record), answer, len);
+        break;
+    case JournalRead::Header:
+        ReadTable(kHeaderFields, static_cast<ST_EKU_HEADER*>(record), answer, len);
+        break;
+    case JournalRead::AppInfo:
+    case JournalRead::Data:
+        ReadTable(kAppInfoFields, static_cast<ST_EKU_APP_INFO*>(record), answer, len);
+        if (kind == JournalRead::Data) ReadRecordData(static_cast<ST_EKU_APP_INFO*>(record), dataLen, answer, len);
+        break;
+    case JournalRead::Usage:
+        ReadTable(kUsageFields, static_cast<ST_MODULE_USAGE_INFO*>(record), answer, len);
+        break;
+    }
+}
+
 uint32_t FP3_FunctionEkuPing(uint32_t hInt, uint32_t timeout) {
     const int32_t wait = SaturateTimeout(timeout);
     return JournalExport("FP3_FunctionEkuPing", hInt, timeout, {}, [&](CVovInterface* itf, uint8_t* buf, void* const*) {
@@ -216,14 +225,14 @@ uint32_t FP3_FunctionEkuReadInfo(uint32_t hInt, uint16_t function, ST_EKU_MODULE
     const int32_t wait = SaturateTimeout(timeout);
     return JournalExport(kName, hInt, timeout, {{info, ZEPLINK_STRUCT_EKU_MODULE_INFO, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             TableRead t = Table(kModuleInfoFields, recs[0], sizeof(ST_EKU_MODULE_INFO));
+                             JournalCtx c = {JournalRead::ModuleInfo, recs[0], nullptr};
                              return RunStorageRequest(
                                  itf, buf, kReadInfoReq,
                                  [&](GroupWriter& w) {
                                      SubCommand(w, kReadInfo);
                                      w.U16(VOD_EXT_DEVICE_PP_ACCESS_FUNC, function);
                                  },
-                                 ReadModuleInfo, &t, wait);
+                                 ReadJournalHook, &c, wait);
                          });
 }
 
@@ -233,14 +242,14 @@ uint32_t FP3_FunctionEkuReadHeader(uint32_t hInt, uint16_t index, ST_EKU_HEADER*
     const int32_t wait = SaturateTimeout(timeout);
     return JournalExport(kName, hInt, timeout, {{header, ZEPLINK_STRUCT_EKU_HEADER, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             TableRead t = Table(kHeaderFields, recs[0], sizeof(ST_EKU_HEADER));
+                             JournalCtx c = {JournalRead::Header, recs[0], nullptr};
                              return RunStorageRequest(
                                  itf, buf, kReadHeaderReq,
                                  [&](GroupWriter& w) {
                                      SubCommand(w, kReadHeader);
                                      w.U16(VOD_EXT_DEVICE_HEADER_INDEX, index);
                                  },
-                                 ReadTableHook, &t, wait);
+                                 ReadJournalHook, &c, wait);
                          });
 }
 
@@ -251,7 +260,7 @@ uint32_t FP3_FunctionEkuSeek(uint32_t hInt, ST_EKU_APP_INFO* info, uint32_t time
     return JournalExport(kName, hInt, timeout, {{info, ZEPLINK_STRUCT_EKU_APP_INFO, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              auto* cur = static_cast<ST_EKU_APP_INFO*>(recs[0]);
-                             TableRead t = Table(kAppInfoFields, cur, sizeof *cur);
+                             JournalCtx c = {JournalRead::AppInfo, cur, nullptr};
                              return RunStorageRequest(
                                  itf, buf, kSeekReq,
                                  [&](GroupWriter& w) {
@@ -263,7 +272,7 @@ uint32_t FP3_FunctionEkuSeek(uint32_t hInt, ST_EKU_APP_INFO* info, uint32_t time
                                      w.Raw(VOD_EXT_DEVICE_APPINFO_DATE_TIME_DELTA, cur->DateTimeDelta,
                                            sizeof cur->DateTimeDelta);
                                  },
-                                 ReadTableHook, &t, wait);
+                                 ReadJournalHook, &c, wait);
                          });
 }
 
@@ -275,14 +284,14 @@ uint32_t FP3_FunctionEkuReadData(uint32_t hInt, uint16_t* dataLen, ST_EKU_APP_IN
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              *dataLen = 0;
                              auto* cur = static_cast<ST_EKU_APP_INFO*>(recs[0]);
-                             DataRead d = {Table(kAppInfoFields, cur, sizeof *cur), cur, dataLen};
+                             JournalCtx c = {JournalRead::Data, cur, dataLen};
                              return RunStorageRequest(
                                  itf, buf, kReadDataReq,
                                  [&](GroupWriter& w) {
                                      SubCommand(w, kReadData);
                                      w.U16(VOD_EXT_DEVICE_APPINFO_BUFLEN, cur->BufLen);
                                  },
-                                 ReadRecordData, &d, wait);
+                                 ReadJournalHook, &c, wait);
                          });
 }
 
@@ -292,10 +301,10 @@ uint32_t FP3_FunctionModuleReadInfo(uint32_t hInt, uint32_t moduleTag, ST_MODULE
     const int32_t wait = SaturateTimeout(timeout);
     return JournalExport(kName, hInt, timeout, {{info, ZEPLINK_STRUCT_MODULE_USAGE_INFO, 1}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
-                             TableRead t = Table(kUsageFields, recs[0], sizeof(ST_MODULE_USAGE_INFO));
+                             JournalCtx c = {JournalRead::Usage, recs[0], nullptr};
                              // The module is named by its tag, holding its own number.
                              return RunStorageRequest(
                                  itf, buf, kUsageReq, [&](GroupWriter& w) { w.U32(moduleTag, moduleTag); },
-                                 ReadTableHook, &t, wait);
+                                 ReadJournalHook, &c, wait);
                          });
 }

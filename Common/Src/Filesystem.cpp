@@ -50,16 +50,7 @@ struct FileRead {
 uint32_t ReadPiece(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     if (result != 0) return result;
     FileRead& r = *static_cast<FileRead*>(ctx);
-    ZepTlvCursor cursor(VOD_FILESYSTEM_DATA, answer, len);
-    const uint8_t* value = nullptr;
-    uint16_t length = 0;
-    if (!cursor.Next(&value, &length)) return APP_ERR_MISSING_PARAMETER;
-    if (r.size) {
-        memset(r.buffer, 0, r.size);
-        memcpy(r.buffer, value, length < r.size ? length : r.size);
-    }
-    *r.readLen = length;
-    return length == 0 ? APP_ERR_MISSING_PARAMETER : 0;
+    return ReadFileData(r.buffer, r.size, r.readLen, answer, len);
 }
 
 struct DirRead {
@@ -68,25 +59,10 @@ struct DirRead {
     uint16_t* filesRead;
 };
 
-// Entry i is occurrence i + 1 of the name and of the size: one cursor each.
 uint32_t ReadEntries(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     if (result != 0) return result;
     DirRead& d = *static_cast<DirRead*>(ctx);
-    ZepTlvCursor names(kEntryFields[0].tag, answer, len);
-    ZepTlvCursor sizes(kEntryFields[1].tag, answer, len);
-    uint16_t i = 0;
-    for (; i < d.count; ++i) {
-        const uint8_t* value = nullptr;
-        uint16_t length = 0;
-        if (!names.Next(&value, &length) || length == 0) break;
-        ST_FILE_INFO& f = d.files[i];
-        const AnswerSlot slots[] = {{f.fileName, sizeof f.fileName}, {&f.fileSize, sizeof f.fileSize}};
-        StoreField(kEntryFields[0], slots, value, length);
-        f.fileSize = 0;
-        if (sizes.Next(&value, &length)) StoreField(kEntryFields[1], slots, value, length);
-    }
-    *d.filesRead = i;
-    return 0;
+    return ReadFileList(d.files, d.count, d.filesRead, answer, len);
 }
 
 template <typename F>
@@ -115,6 +91,40 @@ uint32_t NameOperation(const char* exportName, const RequestDef& req, uint16_t s
 }
 
 }  // namespace
+
+uint32_t storage::ReadFileData(uint8_t* buffer, uint16_t size, uint16_t* readLen, const uint8_t* answer,
+                               uint16_t len) {
+    ZepTlvCursor cursor(VOD_FILESYSTEM_DATA, answer, len);
+    const uint8_t* value = nullptr;
+    uint16_t length = 0;
+    if (!cursor.Next(&value, &length)) return APP_ERR_MISSING_PARAMETER;
+    if (size) {
+        memset(buffer, 0, size);
+        memcpy(buffer, value, length < size ? length : size);
+    }
+    *readLen = length;
+    return length == 0 ? APP_ERR_MISSING_PARAMETER : 0;
+}
+
+// Entry i is occurrence i + 1 of the name and of the size: one cursor each.
+uint32_t storage::ReadFileList(ST_FILE_INFO* files, uint16_t count, uint16_t* filesRead, const uint8_t* answer,
+                               uint16_t len) {
+    ZepTlvCursor names(kEntryFields[0].tag, answer, len);
+    ZepTlvCursor sizes(kEntryFields[1].tag, answer, len);
+    uint16_t i = 0;
+    for (; i < count; ++i) {
+        const uint8_t* value = nullptr;
+        uint16_t length = 0;
+        if (!names.Next(&value, &length) || length == 0) break;
+        ST_FILE_INFO& f = files[i];
+        const AnswerSlot slots[] = {{f.fileName, sizeof f.fileName}, {&f.fileSize, sizeof f.fileSize}};
+        StoreField(kEntryFields[0], slots, value, length);
+        f.fileSize = 0;
+        if (sizes.Next(&value, &length)) StoreField(kEntryFields[1], slots, value, length);
+    }
+    *filesRead = i;
+    return 0;
+}
 
 uint32_t FP3_FileSystem_FileRead(uint32_t hInt, const char* fileName, int32_t offset, int32_t whence, uint8_t* buffer,
                                  uint16_t size, uint16_t* readLen) {

@@ -101,8 +101,22 @@ uint32_t RunStorageRequest(CVovInterface* itf, uint8_t* buf, const fiscal::Reque
 }  // namespace storage
 
 struct ST_DATABASE_RESULT;
+struct ST_FILE_INFO;
 
 namespace storage {
+
+// The journal's answer readers (the request functions' and the fuzz
+// target's): the record the kind names (ST_EKU_MODULE_INFO, ST_EKU_HEADER,
+// ST_EKU_APP_INFO for the seek and the data read, ST_MODULE_USAGE_INFO),
+// and for the data read its buffer and *dataLen.
+enum class JournalRead : uint8_t { ModuleInfo, Header, AppInfo, Data, Usage };
+void ReadJournalAnswer(JournalRead kind, void* record, uint16_t* dataLen, const uint8_t* answer, uint16_t len);
+
+// The file system's answer readers: a read's data into buffer (0, or 0x823
+// with no data) and a listing into files (always 0).
+uint32_t ReadFileData(uint8_t* buffer, uint16_t size, uint16_t* readLen, const uint8_t* answer, uint16_t len);
+uint32_t ReadFileList(ST_FILE_INFO* files, uint16_t count, uint16_t* filesRead, const uint8_t* answer,
+                      uint16_t len);
 
 // The result-table builders over a database answer body (the request
 // functions', the fuzz target's and the benchmark's): 0, 0xF022 with every

@@ -72,13 +72,13 @@ typedef struct ST_EKU_DEVICE_INFO {
     char szHash[65];            /* 64 upper-case hex digits; the 65th byte is never written */
     char szBootVersion[33];
     ST_EKU_INTEGRITY Integrity;
-    uint8_t _pad217;
+    uint8_t _pad221;          /* offsets in the whole record */
     ST_EKU_MEMORY_AREA Flash1;
     ST_EKU_MEMORY_AREA Flash2;
     ST_EKU_MEMORY_AREA Fram;
     uint16_t CpuCRC;
     uint8_t Authentication;
-    uint8_t _pad239;
+    uint8_t _pad243;
 } ST_EKU_DEVICE_INFO;
 
 typedef struct ST_EKU_LAST_RECORD {
@@ -101,7 +101,7 @@ typedef struct ST_EKU_INFO {
     uint16_t HeaderTotal;
     int32_t Status;
     uint16_t CpuCRC;
-    uint8_t _pad46[2];
+    uint8_t _pad290[2];
 } ST_EKU_INFO;
 
 /* The journal module's information (FP3_FunctionEkuReadInfo). */
