@@ -59,6 +59,7 @@ enum class StorageFault {
     NoHash,           // module information without DFEF80
     HugeTable,        // rows announce 0xFFFF rows of 0xFFFF columns, with two column groups
     RowsStopEarly,    // a read announces one row more than it carries
+    ReadCodeZero,     // a read answers the engine's 0 with its rows
     TrailingCellAbsent,   // the last column group of every row left out
     PastBody,         // a last TLV that claims more bytes than the body holds
 };

@@ -179,6 +179,7 @@ Bytes SimStorage::Database(const std::vector<TlvItem>& body) {
         Append(out, rows);
         open->second.done = step == SQLITE_DONE;
         rc = step == SQLITE_ROW ? 100 : 101;
+        if (fault_ == StorageFault::ReadCodeZero) rc = SQLITE_OK;
         break;
     }
     case 7:

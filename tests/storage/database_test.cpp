@@ -160,7 +160,7 @@ TEST_P(Database, QueryCaptionsAndReadsUntilDone) {
     EXPECT_EQ(FP3_Database_QueryReadLine(hInt, 1, columns, &r), 21u);   // no query: the engine's code
 }
 
-TEST_P(Database, AnEarlyStoppedReadKeepsNoRows) {
+TEST_P(Database, AnEarlyStoppedReadKeepsNoRowsAndOtherCodesReadNone) {
     Open();
     uint16_t columns = 0;
     ASSERT_EQ(FP3_Database_Query(hInt, "SELECT AD FROM T", &columns), 0u);
@@ -170,6 +170,10 @@ TEST_P(Database, AnEarlyStoppedReadKeepsNoRows) {
     EXPECT_EQ(r.numberOfLines, 0);
     EXPECT_EQ(r.pstLineArray, nullptr);   // released, not left for nobody to free
     EXPECT_EQ(FP3_Database_FreeStructure(hInt, &r), 0u);
+    // Rows answered with the engine's 0: the code, nothing read.
+    model.SetFault(StorageFault::ReadCodeZero);
+    EXPECT_EQ(FP3_Database_QueryReadLine(hInt, 1, columns, &r), 0u);
+    EXPECT_EQ(r.pstLineArray, nullptr);
 }
 
 // The claim of 0xFFFF rows of 0xFFFF columns carried by two groups, in a
