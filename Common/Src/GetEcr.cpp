@@ -72,9 +72,10 @@ struct ItemWalk {
     ST_MULTIPLE_RETURN_CODE* records;
     uint16_t n;
     uint16_t filled;
+    bool lengthStored;   // a group's lengthOfData: the bytes stored, not the item's length
 };
 
-void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t len) {
+void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t len, bool lengthStored) {
     if (!r.pData || r.lengthOfData == 0) return;
     ZepTlvCursor cursor(r.tag, group, len);
     const uint8_t* value = nullptr;
@@ -84,8 +85,9 @@ void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t 
         return;
     }
     memset(r.pData, 0, r.lengthOfData);
-    memcpy(r.pData, value, length < r.lengthOfData ? length : r.lengthOfData);
-    r.lengthOfData = length;
+    const uint16_t stored = length < r.lengthOfData ? length : r.lengthOfData;
+    memcpy(r.pData, value, stored);
+    r.lengthOfData = lengthStored ? stored : length;
 }
 
 void ReadPlainItem(ST_MULTIPLE_RETURN_CODE& r, const ZepTlvItem& t) {
@@ -121,7 +123,7 @@ uint32_t WalkItems(const uint8_t* p, size_t len, ItemWalk& w, int depth) {
             const uint16_t glen = t.length < kCommandGroupArea ? t.length : kCommandGroupArea;
             const AnswerSlot slot[] = {{&r, sizeof r}};
             if (ReadFields(kCommandFields, 4, slot, t.value, glen) != 0) return APP_ERR_MISSING_PARAMETER;
-            ReadCommandData(r, t.value, glen);
+            ReadCommandData(r, t.value, glen, w.lengthStored);
         } else {
             ReadPlainItem(r, t);
         }
@@ -142,19 +144,23 @@ bool MessageBody(const uint8_t* reply, uint16_t len, uint32_t* type, const uint8
     return true;
 }
 
-uint32_t ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
-                     const uint8_t* reply, uint16_t len) {
+}  // namespace
+
+uint32_t ecrdata::ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
+                              const uint8_t* reply, uint16_t len, bool lengthStored) {
     if (count) *count = 0;
     uint32_t type = replyTag;
     const uint8_t* body = reply;
     uint16_t bodyLen = reply ? len : 0;
     if (replyTag == 0 && reply) MessageBody(reply, len, &type, &body, &bodyLen);
     uint32_t result = CheckFamilyAndResult(kGetDataType, type, body, bodyLen);
-    ItemWalk w = {records, n, 0};
+    ItemWalk w = {records, n, 0, lengthStored};
     if (result == 0 && records) result = WalkItems(body, bodyLen, w, 0);
     if (count) *count = w.filled;
     return result;
 }
+
+namespace {
 
 // ---- Request bodies ---------------------------------------------------------------
 
@@ -747,12 +753,12 @@ uint32_t parse_GetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* co
     VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", kName, 0);
     uint32_t result;
     if (!records) {
-        result = ParseGetEcr(nullptr, 0, count, replyTag, reply, len);
+        result = ParseGetEcr(nullptr, 0, count, replyTag, reply, len, false);
     } else {
         StructArg conv(records, ZEPLINK_STRUCT_MULTIPLE_RETURN_CODE, n, kSourceFile);
         result = conv.Begin();
         if (result == 0) {
-            result = ParseGetEcr(conv.As<ST_MULTIPLE_RETURN_CODE>(), n, count, replyTag, reply, len);
+            result = ParseGetEcr(conv.As<ST_MULTIPLE_RETURN_CODE>(), n, count, replyTag, reply, len, false);
             conv.Finish();
         }
     }
@@ -946,4 +952,46 @@ uint32_t FP3_GetPaymentApplicationInfo(uint32_t hInt, uint8_t* first, uint8_t* r
                              BankRead ctx = {{VOD_EXT_DEVICE_BANKA_SAYISI, first, read, maximum, cur}, itf};
                              return ListRequest(itf, buf, kBankReq, kBankRequest, 1, maximum, ReadBanks, &ctx);
                          });
+}
+
+// ================================================================================
+// Readers on a held answer
+
+uint32_t ecrdata::ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records,
+                                 uint8_t rows, uint8_t* first, uint8_t* second, uint16_t* current) {
+    const TableCall* tables[] = {&kTaxRates, &kDepartments, &kDepartmentsEx, &kCashiers};
+    if (reader <= DataReader::Cashiers) {
+        const TableCall& t = *tables[static_cast<int>(reader)];
+        *second = 0;
+        RowRead read = {t.table, t.fields, t.fieldCount, static_cast<uint8_t*>(records), rows, first, second,
+                        reader == DataReader::Cashiers ? current : nullptr};
+        return ReadRows(0, answer, len, &read);
+    }
+    switch (reader) {
+    case DataReader::TicketHeader: {
+        const AnswerSlot slots[] = {{records, sizeof(ST_TICKET_HEADER)}, {current, 2}};
+        FieldsCtx ctx = {kHeaderFields, sizeof kHeaderFields / sizeof kHeaderFields[0], slots};
+        return ReadTopFields(0, answer, len, &ctx);
+    }
+    case DataReader::Plu: {
+        // One PLU record, then rows groups.
+        auto* plu = static_cast<ST_PLU_RECORD*>(records);
+        PluRead read = {plu, reinterpret_cast<ST_PLU_GROUP*>(plu + 1), rows};
+        return ReadPlu(0, answer, len, &read);
+    }
+    case DataReader::Profiles:
+        return ReadProfiles(0, answer, len, records);
+    case DataReader::Banks: {
+        BankRead ctx = {{VOD_EXT_DEVICE_BANKA_SAYISI, first, second, rows, records}, nullptr};
+        return ReadBanks(0, answer, len, &ctx);
+    }
+    default: {
+        *second = 0;
+        const bool vas = reader == DataReader::VasApps, loyalty = reader == DataReader::Loyalty;
+        ListRead ctx = {vas ? VOD_EXT_DEVICE_VAS_SAYISI : loyalty ? VOD_EXT_DEVICE_VAS_LOYALITY_SAYISI : kTagVasPaymentCount,
+                        first, second,
+                        vas ? ZEPLINK_MAX_VAS_APPLICATIONS : loyalty ? ZEPLINK_MAX_LOYALTY_SERVICES : 1u, records};
+        return (vas ? ReadVasApps : loyalty ? ReadLoyalty : ReadPaymentServices)(0, answer, len, &ctx);
+    }
+    }
 }

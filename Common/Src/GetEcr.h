@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "FiscalFrame.h"
+#include "ZepLinkFiscal.h"
 #include "ZepLinkNames.h"
 
 namespace ecrdata {
@@ -57,3 +58,25 @@ uint32_t parse_SetEcr(uint32_t requestType, uint32_t answerType, const uint8_t* 
 int32_t prepare_SetupApplicationFunction(uint8_t* buffer, int32_t MaxSize, const char* name1, uint32_t id1,
                                          const char* name2, uint32_t id2, uint32_t version, uint32_t flag,
                                          const uint8_t* value, uint16_t valueLen);
+
+namespace ecrdata {
+
+// The getters' answer readers on an answer body already held (the fuzz
+// target drives them this way). records hold rows records of the reader's
+// type (4 profiles; 35, 32 and 1 for the VAS, loyalty and payment-service
+// lists); first and second receive the counts, current the cashier index;
+// the result is the reader's.
+// parse_GetEcr's walk without its trace lines and record conversion. With
+// lengthStored a command group's lengthOfData becomes the bytes stored
+// rather than the item's full length (the JSON forms report that).
+uint32_t ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
+                     const uint8_t* reply, uint16_t len, bool lengthStored);
+
+enum class DataReader : uint8_t {
+    TaxRates, Departments, DepartmentsEx, Cashiers, TicketHeader, Plu, Profiles, VasApps, Loyalty,
+    PaymentServices, Banks, ReaderCount
+};
+uint32_t ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records, uint8_t rows,
+                        uint8_t* first, uint8_t* second, uint16_t* current);
+
+}  // namespace ecrdata

@@ -334,6 +334,25 @@ TEST_P(Get, SingleItems) {
     EXPECT_EQ(out, 0);
     EXPECT_EQ(data.LastBody(), (Bytes{0xDF, 0x41, 0x00}));
     EXPECT_EQ(FP3_GetTlvData(hInt, 0xDF41, buf, 16, nullptr), 0xF002u);
+
+    // 300-byte values: cut to their fields, nothing written past them.
+    data.SetFault(DataFault::LongValue, 0xDFEF45);
+    std::unique_ptr<ST_TICKET_HEADER> h(new ST_TICKET_HEADER());
+    uint16_t headers = 0;
+    ASSERT_EQ(FP3_GetTicketHeader(hInt, 0, h.get(), &headers, 2000), 0u);
+    EXPECT_EQ(std::string(h->szMerchName1, 33), std::string(33, 'L'));
+    EXPECT_STREQ(h->szMerchAddr1, "ATATURK CAD. NO 1");
+    // A row group longer than its 256-byte area is read over the area only:
+    // its cut name is missing, so the row is left out.
+    data.SetFault(DataFault::LongValue, 0xDFED22);
+    std::unique_ptr<ST_DEPARTMENT[]> d(new ST_DEPARTMENT[2]());
+    uint8_t total = 0, received = 9;
+    ASSERT_EQ(FP3_GetDepartments(hInt, &total, &received, d.get(), 2), 0u);
+    EXPECT_EQ(received, 0);
+    data.SetFault(DataFault::LongValue, 0xDFEF41);
+    ASSERT_EQ(FP3_GetTlvData(hInt, 0xDFEF41, buf, 16, &out), 0u);
+    EXPECT_EQ(out, 300);
+    EXPECT_EQ(buf[16], 0x5A);
 }
 
 TEST_P(Get, AnswersTheChecksRefuse) {
@@ -400,6 +419,14 @@ TEST_P(Get, CallersTimeOutBoundsTheWait) {
     auto t2 = std::chrono::steady_clock::now();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count(), 9000);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count(), 9000);
+
+    // A late answer within the caller's time-out is taken.
+    plan.answer = simecr::AnswerFault::None;
+    plan.answerTimes = 0;
+    plan.answerDelayMs = 400;
+    link->Transport().SetFaults(plan);
+    EXPECT_EQ(WithinSeconds(60, [&] { return FP3_GetTicketHeader(hInt, 0, &h, &total, 5000); }), 0u);
+    EXPECT_EQ(total, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Get, ::testing::Values(Line::Tcp, Line::Pty), Name);

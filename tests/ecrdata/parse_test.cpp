@@ -101,6 +101,12 @@ TEST_F(DataAnswer, CommandGroupsAndPlainItems) {
     EXPECT_EQ(r.recs[1].lengthOfData, 300);
     EXPECT_EQ(r.data[1], std::vector<uint8_t>(100, 'L'));
 
+    // The JSON forms' reading of the same answer: the bytes stored.
+    Records stored(2, 100);
+    ASSERT_EQ(ecrdata::ParseGetEcr(stored.recs.data(), 2, &count, 0xFF8E80, body.bytes.data(), body.size(), true), 0u);
+    EXPECT_EQ(stored.recs[1].lengthOfData, 100);
+    EXPECT_EQ(stored.recs[0].lengthOfData, 5);
+
     // The same item at the top level: the length becomes what was copied.
     TlvList plain = Header();
     plain.Text(0xDFEF46, std::string(300, 'P')).Text(0xDFEF47, "AB");

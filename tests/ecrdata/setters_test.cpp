@@ -213,6 +213,9 @@ TEST_P(SetEncrypted, DepartmentsGoEncryptedAndTheLogKeepsNoPassword) {
     EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> FP3_FunctionSetCurrencyProfile(TO : 0) (hInt:"));
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "<<<<< FP3_FunctionSetCurrencyProfile (return:0-0x00000000:"));
     EXPECT_FALSE(zeptest::LogContains(dir.path(), "FP3_SetCurrencyProfile("));
+    // The prologue's lines carry the same name.
+    EXPECT_EQ(FP3_SetCurrencyProfile(0x26DFFFFF, password, 0, 0, &p), 0xF034u);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "Interface Handle Error in FP3_FunctionSetCurrencyProfile Function."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SetEncrypted, ::testing::Values(Line::Tcp), Name);
