@@ -81,6 +81,15 @@ TEST_P(Journal, ModuleInformationFillsItsFieldsAndTheHashInUpperCaseHex) {
     EXPECT_EQ(info.Eku.Status, -2);
     EXPECT_EQ(info.size, 0u);
 
+    // Without DFEF80 the hash stays as it was, the other fields are read.
+    model.SetFault(StorageFault::NoHash);
+    memset(info.Device.szHash, 'h', sizeof info.Device.szHash);
+    info.Device.szSoftVersion[0] = 0;
+    ASSERT_EQ(FP3_FunctionEkuReadInfo(hInt, 1, &info, kTimeout), 0u);
+    EXPECT_EQ(std::string(info.Device.szHash, sizeof info.Device.szHash), std::string(65, 'h'));
+    EXPECT_STREQ(info.Device.szSoftVersion, "SW1.0");
+    model.SetFault(StorageFault::None);
+
     // Only DFEF06 in the answer, and no hash: every field stays as it was.
     model.Update([](SimStorageState& s) { s.moduleInfo.clear(); });
     ST_EKU_MODULE_INFO kept;
@@ -126,6 +135,9 @@ TEST_P(Journal, SeekThenReadsReturnTheRecords) {
     // Past the last record the ECR answers its error and the length is 0.
     EXPECT_EQ(FP3_FunctionEkuReadData(hInt, &len, &a, kTimeout), 2001u);
     EXPECT_EQ(len, 0);
+    EXPECT_TRUE(Logged(">>>>> FP3_FunctionEkuSeek(TO : 5000) (hInt:"));
+    EXPECT_TRUE(Logged(">>> ItemCount:1"));
+    EXPECT_TRUE(Logged("<<<<< FP3_FunctionEkuReadData (return:2001-0x000007D1:"));
 }
 
 TEST_P(Journal, DataReadCopiesTheSmallerOfBufLenAndRecLen) {
