@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Database, ::testing::Values(Line::Tcp, Line::Pty
 
 // Two interfaces with a database open, each used from a thread of its own:
 // each sends its own handle.
-TEST(DatabaseInterfaces, EachSendsItsOwnHandleFromItsThread) {
+TEST(DatabaseConcurrency, TwoInterfacesEachSendTheirOwnHandleFromTheirThreads) {
     zeptest::TempDir dir;
     zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(false));
     ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
