@@ -189,11 +189,11 @@ void ReadRowCells(ColumnGroups& groups, size_t r, size_t c, ST_DATABASE_LINE* ca
     }
 }
 
+}  // namespace
+
 // Execute: rows for as long as the answer announces them, the caption row
 // from the first. The row array grows by doubling; rows are moved, cells
 // never copied.
-}  // namespace
-
 uint32_t storage::BuildExecuteTables(ST_DATABASE_RESULT* r, const uint8_t* answer, size_t len) {
     TableBuilder tables;
     RowAnnouncements rows(answer, len);
