@@ -75,5 +75,6 @@
 #include "ZepLinkEcrData.h"
 #include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
+#include "ZepLinkStorage.h"
 
 #endif

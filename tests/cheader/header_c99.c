@@ -42,4 +42,16 @@ int zeplink_c99_functions_probe(void) {
                  sizeof(ST_PAYMENT_RESPONSE) + sizeof(ST_MULTIPLE_BANK_RESPONSE) + sizeof(ST_TRANS_INQUIRY) +
                  sizeof(ST_UNIQUE_ID) + sizeof(ST_TRANS_PAYMENT_PRINT) + sizeof(ST_PCI_24H_RESET_INFO) +
                  sizeof(ST_ALLOWED_KDV_INFO) + sizeof(ST_NACE_INFO));
+
+/* The journal, file-system and database records as a C99 caller lays them out. */
+int zeplink_c99_storage_probe(void);
+int zeplink_c99_storage_probe(void) {
+    ST_EKU_APP_INFO a;
+    ST_DATABASE_RESULT r;
+    a.size = (uint32_t)sizeof a;
+    a.Buffer = 0;
+    r.size = (uint32_t)sizeof r;
+    r.pstLineArray = 0;
+    return (int)(a.size + r.size + sizeof(ST_EKU_MODULE_INFO) + sizeof(ST_EKU_HEADER) + sizeof(ST_MODULE_USAGE_INFO) +
+                 sizeof(ST_FILE_INFO) + sizeof(ST_DATABASE_LINE) + sizeof(ST_DATABASE_COLOMN));
 }

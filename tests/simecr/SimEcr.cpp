@@ -20,6 +20,7 @@
 #include "SimDialogs.h"
 #include "SimEcrData.h"
 #include "SimFunctions.h"
+#include "SimStorage.h"
 #include "VovInterface.h"
 #include "VovRegistry.h"
 #include "VovUtil.h"
@@ -115,6 +116,41 @@ Bytes Shaped(PairingFault f, uint32_t tag, const Bytes& honest) {
 
 void Append(Bytes& to, const Bytes& more) {
     to.insert(to.end(), more.begin(), more.end());
+}
+
+Bytes LittleEndianBytes(uint64_t v, size_t width) {
+    Bytes b(width);
+    for (size_t i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    return b;
+}
+
+uint64_t LittleEndian(const Bytes& v, size_t width) {
+    uint64_t r = 0;
+    for (size_t i = 0; i < width && i < v.size() && i < 8; ++i) r |= static_cast<uint64_t>(v[i]) << (8 * i);
+    return r;
+}
+
+Bytes WithoutErrorCode(const Bytes& answer) {
+    std::vector<TlvItem> msg, body;
+    if (answer.size() < 12 || !DecodeTlvList(answer.data() + 12, answer.size() - 12, &msg) || msg.size() != 1 ||
+        !DecodeTlvList(msg[0].value, &body))
+        return answer;
+    Bytes rebuilt;
+    for (const TlvItem& t : body) {
+        if (t.tag != kDF02) {
+            Append(rebuilt, EncodeTlv(t.tag, t.value));
+            continue;
+        }
+        std::vector<TlvItem> inner;
+        DecodeTlvList(t.value, &inner);
+        Bytes g;
+        for (const TlvItem& i : inner)
+            if (i.tag != 0xDFEF06) Append(g, EncodeTlv(i.tag, i.value));
+        Append(rebuilt, EncodeTlv(kDF02, g));
+    }
+    Bytes out(answer.begin(), answer.begin() + 12);
+    Append(out, EncodeTlv(msg[0].tag, rebuilt));
+    return out;
 }
 
 Bytes EncodeTlv(uint32_t tag, const void* value, size_t n) {
@@ -416,6 +452,7 @@ void SimEcr::SetKeyCheckFailCode(uint16_t code) { std::lock_guard<std::mutex> l(
 void SimEcr::AttachData(SimEcrData* data) { std::lock_guard<std::mutex> l(mu_); data_ = data; }
 void SimEcr::AttachDialogs(SimDialogs* dialogs) { std::lock_guard<std::mutex> l(mu_); dialogs_ = dialogs; }
 void SimEcr::AttachFunctions(SimFunctions* f) { std::lock_guard<std::mutex> l(mu_); functions_ = f; }
+void SimEcr::AttachStorage(SimStorage* storage) { std::lock_guard<std::mutex> l(mu_); storage_ = storage; }
 
 bool SimEcr::Paired() const { std::lock_guard<std::mutex> l(mu_); return paired_; }
 std::vector<SimRequest> SimEcr::Requests() const { std::lock_guard<std::mutex> l(mu_); return requests_; }
@@ -561,7 +598,9 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     if (type == kNoReply) return false;
 
     SimAnswer a;
-    if (dialogs_ && SimDialogs::Serves(r))
+    if (storage_ && SimStorage::Serves(r))
+        storage_->OnRequest(r, &a);
+    else if (dialogs_ && SimDialogs::Serves(r))
         dialogs_->OnRequest(r, &a);
     else if (functions_ && functions_->Serves(r))
         functions_->OnRequest(r, &a);

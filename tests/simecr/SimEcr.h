@@ -26,6 +26,7 @@ namespace simecr {
 class SimEcrData;
 class SimDialogs;
 class SimFunctions;
+class SimStorage;
 
 // ---- Small codec of the test side ---------------------------------------------
 
@@ -46,6 +47,12 @@ const TlvItem* FindTlv(const std::vector<TlvItem>& list, uint32_t tag);
 uint64_t BcdValue(const Bytes& v);
 Bytes Bcd(uint64_t number, size_t width);
 void Append(Bytes& to, const Bytes& more);
+// Integers as the protocol's raw fields carry them: least significant first.
+Bytes LittleEndianBytes(uint64_t v, size_t width);
+uint64_t LittleEndian(const Bytes& v, size_t width = 8);
+// An answer message with DFEF06 taken out of its header group (a plain one;
+// others come back unchanged).
+Bytes WithoutErrorCode(const Bytes& message);
 
 // The protocol's byte-run codec, written again for the test side.
 Bytes SimCompress(const Bytes& plain);
@@ -157,6 +164,8 @@ public:
     void AttachDialogs(SimDialogs* dialogs);
     // Function, item and payment-ticket requests go to this model.
     void AttachFunctions(SimFunctions* functions);
+    // Journal, file-system and database requests go to this model.
+    void AttachStorage(SimStorage* storage);
 
     // ---- Observations ----
     bool Paired() const;
@@ -226,6 +235,7 @@ private:
     SimEcrData* data_ = nullptr;
     SimDialogs* dialogs_ = nullptr;
     SimFunctions* functions_ = nullptr;
+    SimStorage* storage_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------
