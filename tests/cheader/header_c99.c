@@ -42,6 +42,7 @@ int zeplink_c99_functions_probe(void) {
                  sizeof(ST_PAYMENT_RESPONSE) + sizeof(ST_MULTIPLE_BANK_RESPONSE) + sizeof(ST_TRANS_INQUIRY) +
                  sizeof(ST_UNIQUE_ID) + sizeof(ST_TRANS_PAYMENT_PRINT) + sizeof(ST_PCI_24H_RESET_INFO) +
                  sizeof(ST_ALLOWED_KDV_INFO) + sizeof(ST_NACE_INFO));
+}
 
 /* The journal, file-system and database records as a C99 caller lays them out. */
 int zeplink_c99_storage_probe(void);

@@ -302,7 +302,8 @@ TEST_F(PairingPackages, RemovalAndAFailedPairingForgetTheKeys) {
 
 TEST_F(PairingPackages, AnEcrThatCannotBeReachedGivesPortNotOpen) {
     ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
-    // A port nobody listens on: bind one, then close it.
+    // A port nobody listens on: bound but not listening, so no other test
+    // can take it meanwhile and every connect is refused.
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -310,7 +311,6 @@ TEST_F(PairingPackages, AnEcrThatCannotBeReachedGivesPortNotOpen) {
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     socklen_t al = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &al);
-    close(s);
     ST_INTERFACE_XML_DATA st;
     DefaultInterfaceSettings(&st);
     st.IsTcpConnection = 1;
@@ -324,6 +324,7 @@ TEST_F(PairingPackages, AnEcrThatCannotBeReachedGivesPortNotOpen) {
     EXPECT_EQ(FP3_VOD_StartPairingInit(h, &rq, &rs), 0xF000u);
     EXPECT_EQ(FP3_IsZepPairingDone(h), 0u);
     EXPECT_EQ(FP3_VOD_StartPairingInit(h, nullptr, &rs), 0xF002u);
+    close(s);
 }
 
 // ---- Every failure path -------------------------------------------------------
