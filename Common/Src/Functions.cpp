@@ -438,6 +438,8 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
         result = UnwrapOkcAnswer(iface, answer, receivedLen, sentNumber, buf, replyType, &bodyLen);
     if (result == 0) *len = bodyLen;
     if (answerLen && bodyLen >= 0) *answerLen = bodyLen;
+    // A password dialog's value tag served this command's dumps only.
+    ZepCarrySecretTag(0);
 
     TraceExit(iface, kSourceFile, __LINE__, "SendToOkc", static_cast<uint32_t>(result));
     return result;
