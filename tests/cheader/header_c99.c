@@ -18,3 +18,16 @@ int zeplink_c99_ecrdata_probe(void) {
     return (int)(p.size + d.size + sizeof(ST_TICKET_HEADER) + sizeof(ST_PLU_RECORD) + sizeof(ST_PLU_GROUP) +
                  sizeof(ST_TAX_RATE) + sizeof(ST_PAYMENT_APPLICATION_INFO) + sizeof(ST_VAS_PAYMENT_SERVICE_INFO));
 }
+
+/* The journal, file-system and database records as a C99 caller lays them out. */
+int zeplink_c99_storage_probe(void);
+int zeplink_c99_storage_probe(void) {
+    ST_EKU_APP_INFO a;
+    ST_DATABASE_RESULT r;
+    a.size = (uint32_t)sizeof a;
+    a.Buffer = 0;
+    r.size = (uint32_t)sizeof r;
+    r.pstLineArray = 0;
+    return (int)(a.size + r.size + sizeof(ST_EKU_MODULE_INFO) + sizeof(ST_EKU_HEADER) + sizeof(ST_MODULE_USAGE_INFO) +
+                 sizeof(ST_FILE_INFO) + sizeof(ST_DATABASE_LINE) + sizeof(ST_DATABASE_COLOMN));
+}

@@ -18,6 +18,7 @@
 #include <mbedtls/x509_crt.h>
 
 #include "SimEcrData.h"
+#include "SimStorage.h"
 #include "VovInterface.h"
 #include "VovRegistry.h"
 #include "VovUtil.h"
@@ -113,6 +114,41 @@ Bytes Shaped(PairingFault f, uint32_t tag, const Bytes& honest) {
 
 void Append(Bytes& to, const Bytes& more) {
     to.insert(to.end(), more.begin(), more.end());
+}
+
+Bytes LittleEndianBytes(uint64_t v, size_t width) {
+    Bytes b(width);
+    for (size_t i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    return b;
+}
+
+uint64_t LittleEndian(const Bytes& v, size_t width) {
+    uint64_t r = 0;
+    for (size_t i = 0; i < width && i < v.size() && i < 8; ++i) r |= static_cast<uint64_t>(v[i]) << (8 * i);
+    return r;
+}
+
+Bytes WithoutErrorCode(const Bytes& answer) {
+    std::vector<TlvItem> msg, body;
+    if (answer.size() < 12 || !DecodeTlvList(answer.data() + 12, answer.size() - 12, &msg) || msg.size() != 1 ||
+        !DecodeTlvList(msg[0].value, &body))
+        return answer;
+    Bytes rebuilt;
+    for (const TlvItem& t : body) {
+        if (t.tag != kDF02) {
+            Append(rebuilt, EncodeTlv(t.tag, t.value));
+            continue;
+        }
+        std::vector<TlvItem> inner;
+        DecodeTlvList(t.value, &inner);
+        Bytes g;
+        for (const TlvItem& i : inner)
+            if (i.tag != 0xDFEF06) Append(g, EncodeTlv(i.tag, i.value));
+        Append(rebuilt, EncodeTlv(kDF02, g));
+    }
+    Bytes out(answer.begin(), answer.begin() + 12);
+    Append(out, EncodeTlv(msg[0].tag, rebuilt));
+    return out;
 }
 
 Bytes EncodeTlv(uint32_t tag, const void* value, size_t n) {
@@ -412,6 +448,7 @@ void SimEcr::SetAnswerForm(AnswerForm f) { std::lock_guard<std::mutex> l(mu_); a
 void SimEcr::SetCompressAnswers(bool always) { std::lock_guard<std::mutex> l(mu_); compressAlways_ = always; }
 void SimEcr::SetKeyCheckFailCode(uint16_t code) { std::lock_guard<std::mutex> l(mu_); keyCheckFailCode_ = code; }
 void SimEcr::AttachData(SimEcrData* data) { std::lock_guard<std::mutex> l(mu_); data_ = data; }
+void SimEcr::AttachStorage(SimStorage* storage) { std::lock_guard<std::mutex> l(mu_); storage_ = storage; }
 
 bool SimEcr::Paired() const { std::lock_guard<std::mutex> l(mu_); return paired_; }
 std::vector<SimRequest> SimEcr::Requests() const { std::lock_guard<std::mutex> l(mu_); return requests_; }
@@ -557,7 +594,9 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     if (type == kNoReply) return false;
 
     SimAnswer a;
-    if (data_ && SimEcrData::Serves(type))
+    if (storage_ && SimStorage::Serves(r))
+        storage_->OnRequest(r, &a);
+    else if (data_ && SimEcrData::Serves(type))
         data_->OnRequest(r, &a);
     else
         OnCommand(r, &a);

@@ -24,6 +24,7 @@ class CVovInterface;
 namespace simecr {
 
 class SimEcrData;
+class SimStorage;
 
 // ---- Small codec of the test side ---------------------------------------------
 
@@ -44,6 +45,12 @@ const TlvItem* FindTlv(const std::vector<TlvItem>& list, uint32_t tag);
 uint64_t BcdValue(const Bytes& v);
 Bytes Bcd(uint64_t number, size_t width);
 void Append(Bytes& to, const Bytes& more);
+// Integers as the protocol's raw fields carry them: least significant first.
+Bytes LittleEndianBytes(uint64_t v, size_t width);
+uint64_t LittleEndian(const Bytes& v, size_t width = 8);
+// An answer message with DFEF06 taken out of its header group (a plain one;
+// others come back unchanged).
+Bytes WithoutErrorCode(const Bytes& message);
 
 // The protocol's byte-run codec, written again for the test side.
 Bytes SimCompress(const Bytes& plain);
@@ -148,6 +155,8 @@ public:
     void SetKeyCheckFailCode(uint16_t code);       // answer to a wrong key check (default 2101)
     // Data and set-data requests go to this model (null: to OnCommand).
     void AttachData(SimEcrData* data);
+    // Journal, file-system and database requests go to this model.
+    void AttachStorage(SimStorage* storage);
 
     // ---- Observations ----
     bool Paired() const;
@@ -215,6 +224,7 @@ private:
     std::string deviceBrand_, deviceModel_, deviceSerial_;
     Bytes lastPrefix_;
     SimEcrData* data_ = nullptr;
+    SimStorage* storage_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------
