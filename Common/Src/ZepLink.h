@@ -72,5 +72,6 @@
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
 #include "ZepLinkStorage.h"
+#include "ZepLinkFunctions.h"
 
 #endif

@@ -25,6 +25,7 @@ namespace simecr {
 
 class SimEcrData;
 class SimStorage;
+class SimFunctions;
 
 // ---- Small codec of the test side ---------------------------------------------
 
@@ -126,6 +127,8 @@ struct SimAnswer {
     Bytes tlvs;                 // TLVs after DF02
     uint16_t errorCode = 0;     // DFEF06 in DF02 (BCD of the four digits)
     bool noAnswer = false;
+    bool noErrorCode = false;   // DFEF06 left out of DF02
+    uint32_t answerType = 0;    // not 0: the answer's type instead of the request's
 };
 
 class SimEcr {
@@ -157,6 +160,8 @@ public:
     void AttachData(SimEcrData* data);
     // Journal, file-system and database requests go to this model.
     void AttachStorage(SimStorage* storage);
+    // Function, item and payment-ticket requests go to this model.
+    void AttachFunctions(SimFunctions* functions);
 
     // ---- Observations ----
     bool Paired() const;
@@ -225,6 +230,7 @@ private:
     Bytes lastPrefix_;
     SimEcrData* data_ = nullptr;
     SimStorage* storage_ = nullptr;
+    SimFunctions* functions_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------
