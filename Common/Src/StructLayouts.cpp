@@ -448,6 +448,284 @@ const Rows& Interface324Rows() {
     return r;
 }
 
+// ---- Transaction inquiry 252 ------------------------------------------------------
+
+struct Inquiry252 {
+    uint32_t size;
+    uint16_t BankBkmId;
+    char szTerminalId[9];
+    uint8_t _pad15;
+    uint32_t Batch, Stan;
+    uint8_t TransactionType;
+    uint8_t _pad25;
+    uint16_t ECROptions;
+    uint32_t ECROptions2;
+    uint16_t MessageResponseCode;
+    uint8_t AuthorisedBank[2];               // packed BCD
+    char szResponseCode[2];
+    uint8_t szTransactionDateTime[6];        // packed BCD
+    uint8_t TransactionInformationFlags[2];  // high byte first
+    uint16_t ApplicationInformationFlags;
+    char szPAN[20];
+    uint8_t AuthorisedAmount[6];             // packed BCD
+    char szAuthorisationNumber[7];
+    char szBankHostResponseCode[5];
+    char szAdditionalResponseDescriptionForDisplay[41];
+    char szBankApplicationSpecificInternalErrorDescription[61];
+    uint16_t BankSpecificErrorCode;
+    char szPOSApplicationBankVersion[31];
+    char szPOSApplicationInternalVersion[31];
+};
+static_assert(sizeof(Inquiry252) == 252 && offsetof(Inquiry252, szTransactionDateTime) == 38 &&
+                  offsetof(Inquiry252, TransactionInformationFlags) == 44 && offsetof(Inquiry252, szPAN) == 48 &&
+                  offsetof(Inquiry252, AuthorisedAmount) == 68 && offsetof(Inquiry252, BankSpecificErrorCode) == 188 &&
+                  offsetof(Inquiry252, szPOSApplicationInternalVersion) == 221,
+              "inquiry 252");
+
+const Rows& Inquiry252Rows() {
+    using C = ST_TRANS_INQUIRY;
+    using O = Inquiry252;
+    static const Rows r = Compact({
+        SAME(C, O, BankBkmId, Copy),
+        SAME(C, O, szTerminalId, Text),
+        SAME(C, O, Batch, Copy),
+        SAME(C, O, Stan, Copy),
+        SAME(C, O, TransactionType, Copy),
+        SAME(C, O, ECROptions, Copy),
+        SAME(C, O, ECROptions2, Copy),
+        SAME(C, O, MessageResponseCode, Copy),
+        SAME(C, O, AuthorisedBank, BcdNumber),
+        SAME(C, O, szResponseCode, Copy),
+        SAME(C, O, szTransactionDateTime, BcdDigits),
+        SAME(C, O, TransactionInformationFlags, HighFirst),
+        SAME(C, O, ApplicationInformationFlags, Copy),
+        SAME(C, O, szPAN, Text),
+        SAME(C, O, AuthorisedAmount, BcdNumber),
+        SAME(C, O, szAuthorisationNumber, Text),
+        SAME(C, O, szBankHostResponseCode, Text),
+        SAME(C, O, szAdditionalResponseDescriptionForDisplay, Text),
+        SAME(C, O, szBankApplicationSpecificInternalErrorDescription, Text),
+        SAME(C, O, BankSpecificErrorCode, Copy),
+        SAME(C, O, szPOSApplicationBankVersion, Text),
+        SAME(C, O, szPOSApplicationInternalVersion, Text),
+    });
+    return r;
+}
+
+// ---- Journal module 252 ------------------------------------------------------------
+
+// Identification texts one byte shorter and unterminated, the hash raw.
+struct EkuModule252 {
+    uint32_t size;
+    char szSoftVersion[16], szHardVersion[16], szCompileDate[16], szDescription[16], szHardwareReference[16],
+        szHardwareSerial[16];
+    char szCpuID[12];
+    uint8_t szHash[32];
+    char szBootVersion[32];
+    ST_EKU_INTEGRITY Integrity;
+    ST_EKU_MEMORY_AREA Flash1, Flash2, Fram;
+    uint16_t CpuCRC;
+    uint8_t Authentication;
+    uint8_t _pad201[3];
+    ST_EKU_INFO Eku;
+};
+static_assert(sizeof(EkuModule252) == 252 && offsetof(EkuModule252, szHash) == 112 &&
+                  offsetof(EkuModule252, Flash1) == 180 && offsetof(EkuModule252, CpuCRC) == 198 &&
+                  offsetof(EkuModule252, Eku) == 204 && offsetof(EkuModule252, Eku.CpuCRC) == 248,
+              "journal module 252");
+
+const Rows& EkuModule252Rows() {
+    using C = ST_EKU_MODULE_INFO;
+    using O = EkuModule252;
+#define ZDEV(f) PAIR(C, Device.f, O, f, Copy)
+#define ZEKU(f) SAME(C, O, Eku.f, Copy)
+    static const Rows r = Compact({
+        ZDEV(szSoftVersion), ZDEV(szHardVersion), ZDEV(szCompileDate), ZDEV(szDescription),
+        ZDEV(szHardwareReference), ZDEV(szHardwareSerial), ZDEV(szCpuID),
+        PAIR(C, Device.szHash, O, szHash, HexBytes), ZDEV(szBootVersion),
+        ZDEV(Integrity.Fiscal), ZDEV(Integrity.Event), ZDEV(Integrity.Daily), ZDEV(Integrity.RFU),
+        ZDEV(Flash1.ID), ZDEV(Flash1.Size), ZDEV(Flash2.ID), ZDEV(Flash2.Size), ZDEV(Fram.ID), ZDEV(Fram.Size),
+        ZDEV(CpuCRC), ZDEV(Authentication),
+        ZEKU(LastRecord.DateTime), ZEKU(LastRecord.Amount), ZEKU(LastRecord.Vat), ZEKU(LastRecord.FNo),
+        ZEKU(LastRecord.ZNo), ZEKU(LastRecord.Type), ZEKU(LastRecord.Status), ZEKU(MapFreeArea),
+        ZEKU(MapUsedArea), ZEKU(DataFreeArea), ZEKU(DataUsedArea), ZEKU(HeaderUsed), ZEKU(HeaderTotal),
+        ZEKU(Status), ZEKU(CpuCRC),
+    });
+#undef ZDEV
+#undef ZEKU
+    return r;
+}
+
+// ---- Z report 1984, 2000 -----------------------------------------------------------
+
+const Rows& ZDepartmentRows() {
+    static const Rows r = Compact({SELF(ST_Z_DEPARTMENT, totalAmount), SELF(ST_Z_DEPARTMENT, totalQuantity),
+                                   SELF(ST_Z_DEPARTMENT, name)});
+    return r;
+}
+const Rows& ZExchangeRows() {
+    static const Rows r = Compact({SELF(ST_Z_EXCHANGE, totalAmount), SELF(ST_Z_EXCHANGE, totalAmountInTL),
+                                   SELF(ST_Z_EXCHANGE, name)});
+    return r;
+}
+const Rows& ZTaxRows() {
+    static const Rows r = Compact({SELF(ST_Z_TAX, totalAmount), SELF(ST_Z_TAX, totalTax), SELF(ST_Z_TAX, taxRate)});
+    return r;
+}
+const Rows& ZCashierRows() {
+    static const Rows r = Compact({SELF(ST_Z_CASHIER, totalAmount), SELF(ST_Z_CASHIER, name)});
+    return r;
+}
+const Rows& ZCinemaRows() {
+    using Z = ST_Z_CINEMA;
+#define ZSEAT(s) SELF(Z, s.KoltukSayisi), SELF(Z, s.reserved), SELF(Z, s.totalAmount), SELF(Z, s.totalTax)
+    static const Rows r = Compact({ZSEAT(sale), ZSEAT(refund), ZSEAT(invoiceSale)});
+#undef ZSEAT
+    return r;
+}
+
+// The parts of a Z report: where each begins in an older layout.
+struct ZShape {
+    uint32_t size;
+    bool openAccount;   // advanceReceipts, openAccountReceipts, OpenAccountTotalAmount
+    uint32_t amounts, department, exchange, tax, cashier, totals, cinema;
+};
+constexpr ZShape kZReports[] = {
+    {1984, false, 88, 200, 776, 968, 1160, 1256, 1408},
+    {2000, true, 96, 216, 792, 984, 1176, 1272, 1424},
+};
+static_assert(kZReports[0].cinema + 8 * sizeof(ST_Z_CINEMA) == 1984 &&
+                  kZReports[1].cinema + 8 * sizeof(ST_Z_CINEMA) == 2000,
+              "Z report layouts end at their size");
+
+Rows ZReportRows(const ZShape& z) {
+    using C = ST_Z_REPORT;
+    constexpr uint32_t kAmounts = offsetof(C, OpenAccountTotalAmount) - offsetof(C, IncTotAmount);
+    constexpr uint32_t kTotals = offsetof(C, eParaAmount) - offsetof(C, invoiceTotalAmount);
+    Rows r = {SELF(C, Date), SELF(C, Time),
+              F(offsetof(C, FNo), offsetof(C, advanceReceipts) - offsetof(C, FNo), offsetof(C, FNo),
+                offsetof(C, advanceReceipts) - offsetof(C, FNo))};
+    if (z.openAccount) {
+        r.push_back(SELF(C, advanceReceipts));
+        r.push_back(SELF(C, openAccountReceipts));
+    }
+    r.push_back(F(offsetof(C, IncTotAmount), kAmounts, z.amounts, kAmounts));
+    if (z.openAccount) r.push_back(SELF(C, OpenAccountTotalAmount));
+    r.push_back(A(offsetof(C, department), sizeof(ST_Z_DEPARTMENT), z.department, sizeof(ST_Z_DEPARTMENT), 12,
+                  ZDepartmentRows()));
+    r.push_back(A(offsetof(C, exchange), sizeof(ST_Z_EXCHANGE), z.exchange, sizeof(ST_Z_EXCHANGE), 6, ZExchangeRows()));
+    r.push_back(A(offsetof(C, tax), sizeof(ST_Z_TAX), z.tax, sizeof(ST_Z_TAX), 8, ZTaxRows()));
+    r.push_back(A(offsetof(C, cashier), sizeof(ST_Z_CASHIER), z.cashier, sizeof(ST_Z_CASHIER), 4, ZCashierRows()));
+    r.push_back(F(offsetof(C, invoiceTotalAmount), kTotals, z.totals, kTotals));
+    r.push_back(A(offsetof(C, cinema), sizeof(ST_Z_CINEMA), z.cinema, sizeof(ST_Z_CINEMA), 8, ZCinemaRows()));
+    return Compact(r);
+}
+
+// ---- Z report in the P16 layout 4696, 4560 -----------------------------------------
+
+const Rows& P16InfoRows() {
+    using E = ST_P16_INFO_TICKET;
+    static const Rows r = Compact({SELF(E, Count), SELF(E, CashAmount), SELF(E, CreditAmount), SELF(E, OtherAmount)});
+    return r;
+}
+const Rows& P16DocumentRows() {
+    using E = ST_P16_DOCUMENT;
+    static const Rows r = Compact({SELF(E, TotalCount), F(offsetof(E, TotalAmount), 64, offsetof(E, TotalAmount), 64)});
+    return r;
+}
+const Rows& P16CurrencyRows() {
+    using E = ST_P16_CURRENCY;
+    static const Rows r = Compact({SELF(E, CurrencyCode), SELF(E, PaymentCount), SELF(E, TotalAmount),
+                                   SELF(E, TotalAmountInTL)});
+    return r;
+}
+const Rows& P16PaymentRows() {
+    using E = ST_P16_PAYMENT;
+    static const Rows r = {SELF(E, CurrencyCount), A(offsetof(E, currency), sizeof(ST_P16_CURRENCY),
+                                                     offsetof(E, currency), sizeof(ST_P16_CURRENCY), 6,
+                                                     P16CurrencyRows())};
+    return r;
+}
+const Rows& P16VatRows() {
+    using E = ST_P16_VAT;
+    static const Rows r = Compact({SELF(E, TotalAmount), SELF(E, Rate), SELF(E, TotalVat), SELF(E, TaxlessAmount)});
+    return r;
+}
+const Rows& P16DepartmentRows() {
+    using E = ST_P16_DEPARTMENT;
+    static const Rows r = Compact({SELF(E, Name), SELF(E, TotalAmount), SELF(E, Count), SELF(E, VatRate)});
+    return r;
+}
+const Rows& P16CashierRows() {
+    static const Rows r = Compact({SELF(ST_P16_CASHIER, Name), SELF(ST_P16_CASHIER, TotalAmount)});
+    return r;
+}
+
+struct P16Shape {
+    uint32_t size;
+    bool dateTime;       // szDate and szTime at the current offsets
+    uint32_t counters;   // ReceiptSeqNo
+    uint32_t ekuWidth;
+    uint32_t pairs[3][2];   // the increment, decrement and correction count and amount
+    uint32_t fiscal;        // FiscalReceiptCount
+    uint32_t uvkn, uvknWidth;
+    uint32_t info, document, payment, vat, totals, department, cashier, taxFree, matrahsiz, accommodation;
+};
+constexpr P16Shape kP16[] = {
+    {4696, false, 18, 1, {{24, 32}, {40, 48}, {56, 64}}, 72, 88, 12, 104, 616, 1336, 3768, 4024, 4056, 4536, 4632, 4640, 4680},
+    {4560, true, 30, 2, {{36, 40}, {48, 56}, {64, 72}}, 80, 96, 13, 112, 624, 1200, 3632, 3888, 3920, 4400, 4496, 4504, 4544},
+};
+static_assert(kP16[0].info + 16 * sizeof(ST_P16_INFO_TICKET) == kP16[0].document &&
+                  kP16[0].document + 8 * sizeof(ST_P16_DOCUMENT) + 144 == kP16[0].payment &&
+                  kP16[0].payment + 16 * sizeof(ST_P16_PAYMENT) == kP16[0].vat &&
+                  kP16[1].payment + 16 * sizeof(ST_P16_PAYMENT) == kP16[1].vat &&
+                  kP16[0].accommodation + 16 == 4696 && kP16[1].accommodation + 16 == 4560,
+              "P16 layouts end at their size");
+
+Rows P16Rows(const P16Shape& p) {
+    using C = ST_Z_REPORT_P16;
+    // From ReceiptSeqNo on, the head keeps its shape and moves by one amount.
+    const uint32_t d = offsetof(C, ReceiptSeqNo) - p.counters;
+    auto at = [d](size_t cur) { return static_cast<uint32_t>(cur) - d; };
+    Rows r = {SELF(C, Versiyon), SELF(C, Flag)};
+    if (p.dateTime) {
+        r.push_back(SELF(C, szDate));
+        r.push_back(SELF(C, szTime));
+    }
+    r.push_back(F(offsetof(C, ReceiptSeqNo), 2, at(offsetof(C, ReceiptSeqNo)), 2));
+    r.push_back(F(offsetof(C, ZSeqNo), 2, at(offsetof(C, ZSeqNo)), 2));
+    r.push_back(F(offsetof(C, EkuNo), 2, at(offsetof(C, EkuNo)), p.ekuWidth));
+    // Three count and amount pairs, then four counts and an amount.
+    const size_t counts[] = {offsetof(C, IncrementTotalCount), offsetof(C, DecrementTotalCount),
+                             offsetof(C, CorrectionTotalCount)};
+    const size_t amounts[] = {offsetof(C, IncrementTotalAmount), offsetof(C, DecrementTotalAmount),
+                              offsetof(C, CorrectionTotalAmount)};
+    for (int i = 0; i < 3; ++i) {
+        r.push_back(F(counts[i], 2, p.pairs[i][0], 2));
+        r.push_back(F(amounts[i], 8, p.pairs[i][1], 8));
+    }
+    r.push_back(F(offsetof(C, FiscalReceiptCount), 16, p.fiscal, 16));
+    r.push_back(F(offsetof(C, szUVKN), 13, p.uvkn, p.uvknWidth));
+    r.push_back(A(offsetof(C, stInfoTicketDetail), sizeof(ST_P16_INFO_TICKET), p.info, sizeof(ST_P16_INFO_TICKET), 16,
+                  P16InfoRows()));
+    r.push_back(A(offsetof(C, stECR_Document), sizeof(ST_P16_DOCUMENT), p.document, sizeof(ST_P16_DOCUMENT), 8,
+                  P16DocumentRows()));
+    r.push_back(A(offsetof(C, stPaymentDetail), sizeof(ST_P16_PAYMENT), p.payment, sizeof(ST_P16_PAYMENT), 16,
+                  P16PaymentRows()));
+    r.push_back(A(offsetof(C, stVatTable), sizeof(ST_P16_VAT), p.vat, sizeof(ST_P16_VAT), 8, P16VatRows()));
+    r.push_back(F(offsetof(C, TotalAmount), 32, p.totals, 32));
+    r.push_back(A(offsetof(C, stDepartment), sizeof(ST_P16_DEPARTMENT), p.department, sizeof(ST_P16_DEPARTMENT), 12,
+                  P16DepartmentRows()));
+    r.push_back(A(offsetof(C, stCashier), sizeof(ST_P16_CASHIER), p.cashier, sizeof(ST_P16_CASHIER), 4,
+                  P16CashierRows()));
+    r.push_back(F(offsetof(C, TaxFreeRefundAmount), 8, p.taxFree, 8));
+    r.push_back(F(offsetof(C, stMatrahsiz.Count), 2, p.matrahsiz, 2));
+    r.push_back(F(offsetof(C, stMatrahsiz.TotalAmount), 32, p.matrahsiz + 8, 32));
+    r.push_back(F(offsetof(C, AccommondationTaxAmount), 8, p.accommodation, 8));
+    r.push_back(F(offsetof(C, AccommondationTaxRate), 2, p.accommodation + 8, 2));
+    return Compact(r);
+}
+
 // ---- Payment request: one column per older layout ----------------------------------
 
 constexpr int kNoField = -1;
@@ -868,12 +1146,25 @@ std::vector<ConverterSet> BuildSets() {
                           return Compact(r);
                       }())}}});
     sets.push_back({ZEPLINK_STRUCT_DEPARTMENT, sizeof(ST_DEPARTMENT), {{sizeof(Department56), &Department56Rows()}}});
+    sets.push_back({ZEPLINK_STRUCT_TRANS_INQUIRY, sizeof(ST_TRANS_INQUIRY), {{sizeof(Inquiry252), &Inquiry252Rows()}}});
+    {
+        ConverterSet s{ZEPLINK_STRUCT_Z_REPORT, sizeof(ST_Z_REPORT), {}};
+        for (const ZShape& z : kZReports) s.older.push_back({z.size, own(ZReportRows(z))});
+        sets.push_back(std::move(s));
+    }
     sets.push_back({ZEPLINK_STRUCT_ONLINE_INVOICE_INFO, sizeof(ST_ONLINE_INVOICE_INFO),
                     {{sizeof(OnlineInvoice580), &OnlineInvoice580Rows()}}});
+    sets.push_back({ZEPLINK_STRUCT_EKU_MODULE_INFO, sizeof(ST_EKU_MODULE_INFO),
+                    {{sizeof(EkuModule252), &EkuModule252Rows()}}});
     sets.push_back({ZEPLINK_STRUCT_ECHO,
                     sizeof(ST_ECHO),
                     {{sizeof(Echo88), own(EchoRows<Echo88>(false))}, {sizeof(Echo104), own(EchoRows<Echo104>(true))}}});
     sets.push_back({ZEPLINK_STRUCT_INVOICE_INFO, sizeof(ST_INVOICE_INFO), {{sizeof(Invoice80), &Invoice80Rows()}}});
+    {
+        ConverterSet s{ZEPLINK_STRUCT_Z_REPORT_P16, sizeof(ST_Z_REPORT_P16), {}};
+        for (const P16Shape& p : kP16) s.older.push_back({p.size, own(P16Rows(p))});
+        sets.push_back(std::move(s));
+    }
     sets.push_back({ZEPLINK_STRUCT_GIDER_PUSULASI, sizeof(ST_GIDER_PUSULASI), {{sizeof(Gider284), &Gider284Rows()}}});
     sets.push_back({ZEPLINK_STRUCT_INTERFACE_XML_DATA, sizeof(ST_INTERFACE_XML_DATA),
                     {{sizeof(Interface324), &Interface324Rows()}}});

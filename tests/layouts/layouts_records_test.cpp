@@ -386,6 +386,25 @@ std::vector<Case> OtherCases() {
         {"invoice 80", ZEPLINK_STRUCT_INVOICE_INFO, 80, {{57, 19}}, {{4, 4, 53}, {60, 76, 4}}, {{57, 3}}, {}, {}},
         {"expense voucher 284", ZEPLINK_STRUCT_GIDER_PUSULASI, 284, {{278, 2}},
          {{8, 4, 272}, {280, 276, 2}, {316, 280, 4}}, {{4, 4}, {282, 34}}, {}, {}},
+        {"inquiry 252", ZEPLINK_STRUCT_TRANS_INQUIRY, 252, {{15, 1}, {25, 1}},
+         {{4, 4, 2}, {16, 16, 9}, {26, 26, 8}, {54, 46, 2}, {194, 188, 2}}, {{38, 1}, {258, 2}},
+         {{34, {0x00, 0x62}}, {38, {0x25, 0x12, 0x19, 0x10, 0x30, 0x45}}, {68, {0, 0, 0, 0, 0x12, 0x34}}}, {}},
+        {"journal module 252", ZEPLINK_STRUCT_EKU_MODULE_INFO, 252, {{201, 3}, {250, 2}},
+         {{5, 5, 15}, {106, 100, 12}, {184, 144, 32}, {217, 176, 4}, {244, 204, 46}}, {{20, 1}, {118, 1}, {183, 1}},
+         {}, {}},
+        {"Z report 1984", ZEPLINK_STRUCT_Z_REPORT, 1984, {{9, 3}, {241, 7}},
+         {{4, 4, 5}, {12, 12, 72}, {96, 88, 112}, {216, 200, 41}, {1272, 1256, 152}, {1464, 1408, 4}},
+         {{84, 8}, {208, 8}, {1424, 40}}, {}, {}},
+        {"Z report 2000", ZEPLINK_STRUCT_Z_REPORT, 2000, {{9, 3}, {92, 4}},
+         {{84, 84, 8}, {208, 208, 8}, {1272, 1272, 152}, {1464, 1424, 4}, {1464 + 7 * 72 + 48, 1424 + 7 * 72 + 48, 4}, {1464 + 7 * 72 + 56, 1424 + 7 * 72 + 56, 16}},
+         {{1424, 40}}, {}, {}},
+        {"P16 4696", ZEPLINK_STRUCT_Z_REPORT_P16, 4696, {{12, 6}, {100, 4}, {1192, 144}, {4690, 6}},
+         {{4, 4, 2}, {30, 18, 4}, {40, 32, 8}, {64, 56, 2}, {72, 64, 8}, {109, 88, 12}, {3648, 3768, 8}, {4568, 4688, 2},
+          {1216 + 15 * 152 + 8 + 5 * 24 + 8, 1336 + 15 * 152 + 8 + 5 * 24 + 8, 16}},
+         {{12, 17}, {96, 13}, {121, 1}}, {}, {}},
+        {"P16 4560", ZEPLINK_STRUCT_Z_REPORT_P16, 4560, {{29, 1}, {109, 3}, {4554, 6}},
+         {{12, 12, 17}, {34, 34, 2}, {109, 96, 13}, {4568, 4552, 2}, {4512, 4496, 8}},
+         {{96, 13}}, {}, {}},
         {"interface settings 324", ZEPLINK_STRUCT_INTERFACE_XML_DATA, 324, {{6, 2}, {317, 3}},
          {{4, 4, 2}, {8, 8, 309}, {320, 320, 4}}, {{324, 4}}, {}, {}},
     };
@@ -443,6 +462,70 @@ TEST(OtherLayouts, ConversionsOfTheTables) {
         ConvertStructToCallerVersion(cur, old.data(), ZEPLINK_STRUCT_PAIRING_RESPONSE, 1);
         EXPECT_EQ(Bytes(old.begin() + 584, old.begin() + 588), (Bytes{0x23, 0x45, 0x67, 0x89}));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(old.data()) + 592), "ABCDEFGH");
+    }
+}
+
+TEST(OtherLayouts, InquiryP16AndJournalConversions) {
+    // Inquiry: BCD bank 00 62, amount 1234 in six bytes, flags high byte first.
+    {
+        Bytes old(252, 0);
+        uint32_t stamp = 252;
+        memcpy(old.data(), &stamp, 4);
+        old[34] = 0x00, old[35] = 0x62;
+        old[44] = 0x80, old[45] = 0x01;
+        auto* cur = static_cast<ST_TRANS_INQUIRY*>(
+            ConvertStructToCurrentVersion(old.data(), ZEPLINK_STRUCT_TRANS_INQUIRY, 1));
+        ASSERT_NE(cur, nullptr);
+        EXPECT_EQ(cur->AuthorisedBank, 62);
+        EXPECT_EQ(cur->TransactionInformationFlags, 0x8001);
+        EXPECT_STREQ(cur->szTransactionDateTime, "000000000000");
+        cur->AuthorisedAmount = 1234;
+        ConvertStructToCallerVersion(cur, old.data(), ZEPLINK_STRUCT_TRANS_INQUIRY, 1);
+        EXPECT_EQ(Bytes(old.begin() + 68, old.begin() + 74), (Bytes{0, 0, 0, 0, 0x12, 0x34}));
+        EXPECT_EQ(Bytes(old.begin() + 34, old.begin() + 36), (Bytes{0x00, 0x62}));
+        EXPECT_EQ(Bytes(old.begin() + 44, old.begin() + 46), (Bytes{0x80, 0x01}));
+    }
+    // P16 EkuNo 300: the 4560-byte layout keeps it, the 4696-byte one gets the low byte.
+    struct Eku {
+        uint32_t size, at;
+        uint16_t back;
+    };
+    for (Eku e : {Eku{4560, 34, 300}, Eku{4696, 22, 300 & 0xFF}}) {
+        Bytes old(e.size, 0);
+        memcpy(old.data(), &e.size, 4);
+        auto* cur = static_cast<ST_Z_REPORT_P16*>(
+            ConvertStructToCurrentVersion(old.data(), ZEPLINK_STRUCT_Z_REPORT_P16, 1));
+        ASSERT_NE(cur, nullptr);
+        cur->EkuNo = 300;
+        ConvertStructToCallerVersion(cur, old.data(), ZEPLINK_STRUCT_Z_REPORT_P16, 1);
+        uint16_t v = 0;
+        memcpy(&v, old.data() + e.at, e.size == 4560 ? 2 : 1);
+        EXPECT_EQ(v, e.back) << e.size;
+        if (e.size == 4696) {
+            EXPECT_EQ(old[23], 0);
+        }
+    }
+    // Journal module: the hash text 00FF... gives the bytes 00 FF first; a text
+    // that fills its whole field (bytes 119-183 non-zero) is read only to its end.
+    {
+        ST_EKU_MODULE_INFO* cur = static_cast<ST_EKU_MODULE_INFO*>(malloc(sizeof(ST_EKU_MODULE_INFO)));
+        Bytes old(252, 0);
+        uint32_t stamp = 252;
+        memcpy(old.data(), &stamp, 4);
+        void* probe = ConvertStructToCurrentVersion(old.data(), ZEPLINK_STRUCT_EKU_MODULE_INFO, 1);
+        ASSERT_NE(probe, nullptr);
+        memcpy(cur, probe, sizeof *cur);
+        free(probe);
+        std::string hash = "00FF";
+        while (hash.size() < 64) hash += "A5";
+        memcpy(cur->Device.szHash, hash.data(), 64);
+        memset(cur->Device.szBootVersion, 'B', sizeof cur->Device.szBootVersion);   // no terminator either
+        cur->Device.szHash[64] = 'C';
+        ConvertStructToCallerVersion(cur, old.data(), ZEPLINK_STRUCT_EKU_MODULE_INFO, 1);
+        EXPECT_EQ(old[112], 0x00);
+        EXPECT_EQ(old[113], 0xFF);
+        EXPECT_EQ(old[143], 0xA5);
+        EXPECT_EQ(old[144], 'B');
     }
 }
 
