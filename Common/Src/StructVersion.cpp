@@ -5,73 +5,21 @@
 #include <cstring>
 #include <new>
 
+#include "StructLayouts.h"
 #include "VovInterface.h"
 #include "VovTrace.h"
+#include "VovUtil.h"
 #include "ZepLinkSettings.h"
 
 namespace {
 
-using CopyFn = void (*)(uint8_t* dst, const uint8_t* src);
+using layouts::ConverterSet;
+using layouts::Kind;
+using layouts::Layout;
+using layouts::Row;
+using layouts::Rows;
 
-struct OlderLayout {
-    uint32_t size;
-    CopyFn up;    // (current record, caller record)
-    CopyFn down;  // (caller record, current record)
-};
-
-struct ConverterSet {
-    uint8_t code;
-    uint32_t currentSize;
-    const OlderLayout* older;
-    int olderCount;
-};
-
-// ST_INTERFACE_XML_DATA 324: every field up to Port, no IsTcpKeepAlive.
-void InterfaceUp324(uint8_t* cur, const uint8_t* old) {
-    memset(cur, 0, sizeof(ST_INTERFACE_XML_DATA));
-    uint32_t stamp = sizeof(ST_INTERFACE_XML_DATA);
-    memcpy(cur + 4, old + 4, 320);
-    memcpy(cur, &stamp, 4);
-}
-void InterfaceDown324(uint8_t* old, const uint8_t* cur) {
-    memset(old, 0, 324);
-    uint32_t stamp = 324;
-    memcpy(old + 4, cur + 4, 320);
-    memcpy(old, &stamp, 4);
-}
-const OlderLayout kInterfaceOlder[] = {{324, InterfaceUp324, InterfaceDown324}};
-
-// Current sizes of every record type; the ones with older layouts carry them.
-struct TypeSize {
-    uint8_t code;
-    uint32_t size;
-};
-const TypeSize kSizes[] = {
-    {1, 72},    {2, 24},    {3, 92},    {4, 104},   {5, 144},   {6, 60},    {7, 167784},
-    {8, 108},   {9, 48},    {10, 768},  {11, 64},   {12, 240},  {13, 32},   {14, 36},
-    {15, 40},   {17, 8},    {18, 64},   {19, 64},   {20, 320},  {22, 68},   {23, 2040},
-    {24, 8},    {25, 292},  {26, 516},  {27, 56},   {28, 64},   {29, 32},   {31, 260},
-    {32, 28},   {33, 1036}, {34, 328},  {35, 272},  {36, 72},   {37, 1224}, {38, 352},
-    {39, 72},   {40, 88},   {41, 588},  {42, 560},  {43, 168},  {44, 720},  {45, 1472},
-    {46, 56},   {47, 244},  {48, 320},  {49, 296},  {50, 296},  {51, 16},   {52, 4576},
-    {53, 24},   {54, 848},  {55, 5496}, {56, 204},  {57, 12},
-};
-
-const ConverterSet kSets[] = {
-    {34, sizeof(ST_INTERFACE_XML_DATA), kInterfaceOlder, 1},
-};
-
-const ConverterSet* FindSet(uint8_t code) {
-    for (const ConverterSet& s : kSets)
-        if (s.code == code) return &s;
-    return nullptr;
-}
-
-const OlderLayout* FindOlder(const ConverterSet* set, uint32_t stamp) {
-    for (int i = 0; i < set->olderCount; ++i)
-        if (set->older[i].size == stamp) return &set->older[i];
-    return nullptr;
-}
+void StoreStamp(uint8_t* rec, uint32_t size) { memcpy(rec, &size, 4); }
 
 uint32_t ReadStamp(const void* p) {
     uint32_t v;
@@ -79,18 +27,119 @@ uint32_t ReadStamp(const void* p) {
     return v;
 }
 
-}  // namespace
-
-uint32_t CurrentStructSize(uint8_t typeCode) {
-    for (const TypeSize& t : kSizes)
-        if (t.code == typeCode) return t.size;
-    return 0;
+uint64_t ReadNumber(const uint8_t* p, uint32_t width) {
+    uint64_t v = 0;
+    memcpy(&v, p, width < 8 ? width : 8);
+    return v;
 }
 
+void WriteNumber(uint8_t* p, uint32_t width, uint64_t v) { memcpy(p, &v, width < 8 ? width : 8); }
+
+bool AllZero(const uint8_t* p, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+// One field each way; dst is cleared, so what is not written stays zero.
+void CopyText(uint8_t* dst, uint32_t dstW, const uint8_t* src, uint32_t srcW, uint8_t bound) {
+    uint32_t chars = bound ? bound : dstW - 1;
+    if (chars > srcW) chars = srcW;   // the source is never read past its field
+    CopyStringBounded(reinterpret_cast<char*>(dst), reinterpret_cast<const char*>(src), chars + 1ull);
+}
+
+void Walk(bool up, uint8_t* cur, uint8_t* old, const Rows& rows);
+
+void Up(const Row& r, uint8_t* c, const uint8_t* o) {
+    switch (r.kind) {
+    case Kind::Copy: memcpy(c, o, r.curW < r.oldW ? r.curW : r.oldW); break;
+    case Kind::Fallback:
+        if (AllZero(c, r.curW)) memcpy(c, o, r.curW < r.oldW ? r.curW : r.oldW);
+        break;
+    case Kind::Text: CopyText(c, r.curW, o, r.oldW, r.upMax); break;
+    case Kind::BcdDigits: BcdToDigits(reinterpret_cast<char*>(c), o, static_cast<uint16_t>(2 * r.oldW)); break;
+    case Kind::BcdNumber: WriteNumber(c, r.curW, BcdToUInt64(o, static_cast<uint16_t>(r.oldW))); break;
+    case Kind::HexBytes: BytesToHexText(reinterpret_cast<char*>(c), o, static_cast<uint16_t>(r.oldW)); break;
+    case Kind::HighFirst: WriteNumber(c, r.curW, static_cast<uint64_t>(o[0]) << 8 | o[1]); break;
+    case Kind::TimeDigits: {
+        char text[7];
+        TimeToDateText(static_cast<uint32_t>(ReadNumber(o, r.oldW)), text);
+        memcpy(c, text, r.curW < sizeof text ? r.curW : sizeof text);
+        break;
+    }
+    case Kind::Array: break;
+    }
+}
+
+void Down(const Row& r, uint8_t* o, const uint8_t* c) {
+    switch (r.kind) {
+    case Kind::Copy:
+    case Kind::Fallback: memcpy(o, c, r.curW < r.oldW ? r.curW : r.oldW); break;
+    case Kind::Text: CopyText(o, r.oldW, c, r.curW, r.downMax); break;
+    case Kind::BcdDigits:
+        HexTextToPacked(o, reinterpret_cast<const char*>(c), static_cast<uint16_t>(2 * r.oldW));
+        break;
+    case Kind::BcdNumber:
+        UInt64ToBcd(ReadNumber(c, r.curW), o, static_cast<uint16_t>(r.oldW));
+        break;
+    case Kind::HexBytes: HexTextToBytes(o, reinterpret_cast<const char*>(c), 2 * r.oldW); break;
+    case Kind::HighFirst: {
+        uint64_t v = ReadNumber(c, r.curW);
+        o[0] = static_cast<uint8_t>(v >> 8);
+        o[1] = static_cast<uint8_t>(v);
+        break;
+    }
+    case Kind::TimeDigits: {
+        char text[7] = {};
+        memcpy(text, c, r.curW < 6 ? r.curW : 6);
+        WriteNumber(o, r.oldW, DigitsDateToTime(text));
+        break;
+    }
+    case Kind::Array: break;
+    }
+}
+
+// Every entry of every array, whatever the record's counts say.
+void Walk(bool up, uint8_t* cur, uint8_t* old, const Rows& rows) {
+    for (const Row& r : rows) {
+        if (r.kind == Kind::Array) {
+            for (uint32_t i = 0; i < r.count; ++i)
+                Walk(up, cur + r.cur + static_cast<size_t>(i) * r.curW, old + r.old + static_cast<size_t>(i) * r.oldW,
+                     *r.sub);
+        } else if (up) {
+            Up(r, cur + r.cur, old + r.old);
+        } else {
+            Down(r, old + r.old, cur + r.cur);
+        }
+    }
+}
+
+void CopyUp(const ConverterSet& set, const Layout& l, uint8_t* cur, const uint8_t* old) {
+    memset(cur, 0, set.currentSize);
+    StoreStamp(cur, set.currentSize);
+    Walk(true, cur, const_cast<uint8_t*>(old), *l.rows);
+}
+
+void CopyDown(const ConverterSet& set, const Layout& l, uint8_t* old, const uint8_t* cur) {
+    memset(old, 0, l.size);
+    StoreStamp(old, l.size);
+    Walk(false, const_cast<uint8_t*>(cur), old, *l.rows);
+}
+
+const Layout* FindOlder(const ConverterSet* set, uint32_t stamp) {
+    for (const Layout& l : set->older)
+        if (l.size == stamp) return &l;
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t CurrentStructSize(uint8_t typeCode) { return layouts::CurrentSize(typeCode); }
+
 void* ConvertStructToCurrentVersion(const void* callerArray, uint8_t typeCode, int32_t count) {
-    const ConverterSet* set = FindSet(typeCode);
+    const ConverterSet* set = layouts::FindConverterSet(typeCode);
     if (!set || !callerArray) return VOV_STRUCT_INVALID;
-    const OlderLayout* old = FindOlder(set, ReadStamp(callerArray));
+    const Layout* old = FindOlder(set, ReadStamp(callerArray));
     if (!old) return VOV_STRUCT_INVALID;
     if (count < 0) return nullptr;
     size_t total = static_cast<size_t>(count) * set->currentSize;
@@ -98,20 +147,21 @@ void* ConvertStructToCurrentVersion(const void* callerArray, uint8_t typeCode, i
     if (!block) return nullptr;
     const uint8_t* src = static_cast<const uint8_t*>(callerArray);
     for (int32_t i = 0; i < count; ++i)
-        old->up(block + static_cast<size_t>(i) * set->currentSize, src + static_cast<size_t>(i) * old->size);
+        CopyUp(*set, *old, block + static_cast<size_t>(i) * set->currentSize, src + static_cast<size_t>(i) * old->size);
     return block;
 }
 
 void ConvertStructToCallerVersion(void* currentArray, void* callerArray, uint8_t typeCode, int32_t count) {
-    const ConverterSet* set = FindSet(typeCode);
+    const ConverterSet* set = layouts::FindConverterSet(typeCode);
     if (!set) return;
     if (callerArray) {
-        const OlderLayout* old = FindOlder(set, ReadStamp(callerArray));
+        const Layout* old = FindOlder(set, ReadStamp(callerArray));
         if (old) {
             uint8_t* dst = static_cast<uint8_t*>(callerArray);
             const uint8_t* src = static_cast<const uint8_t*>(currentArray);
             for (int32_t i = 0; i < count; ++i)
-                old->down(dst + static_cast<size_t>(i) * old->size, src + static_cast<size_t>(i) * set->currentSize);
+                CopyDown(*set, *old, dst + static_cast<size_t>(i) * old->size,
+                         src + static_cast<size_t>(i) * set->currentSize);
         }
     }
     free(currentArray);

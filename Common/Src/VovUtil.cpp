@@ -208,9 +208,9 @@ uint8_t HexPairToByte(char high, char low) {
     return static_cast<uint8_t>((h < 0 ? 0 : h) * 16 + (l < 0 ? 0 : l));
 }
 
-int HexTextToBytes(uint8_t* dst, const char* text) {
+int HexTextToBytes(uint8_t* dst, const char* text, size_t maxDigits) {
     if (!text) return -1;
-    size_t len = std::strlen(text);
+    size_t len = strnlen(text, maxDigits);
     if (len % 2 != 0 || len / 2 > static_cast<size_t>(INT_MAX)) return -1;
     for (size_t i = 0; i < len; i += 2) {
         if (!IsHexDigit(text[i]) || !IsHexDigit(text[i + 1])) return -1;

@@ -46,7 +46,8 @@ void BytesToHexText(char* dst, const uint8_t* data, uint16_t count);
 void HexTextToPacked(uint8_t* dst, const char* text, uint16_t charCount);
 bool IsHexDigit(char c);
 uint8_t HexPairToByte(char high, char low);
-int HexTextToBytes(uint8_t* dst, const char* text);
+// Reads at most maxDigits characters of text, so a field need not be terminated.
+int HexTextToBytes(uint8_t* dst, const char* text, size_t maxDigits = SIZE_MAX);
 
 // Checksums.
 uint8_t CalcLrc(const uint8_t* data, uint16_t count);

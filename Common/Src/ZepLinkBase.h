@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stddef.h>
 
+#include "ZepLinkStructCodes.h"
+
 #ifdef __cplusplus
 #define ZEPLINK_EXTERN_C extern "C"
 #else

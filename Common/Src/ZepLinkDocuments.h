@@ -24,18 +24,7 @@
 #include "ZepLinkBase.h"
 #include "ZepLinkFiscal.h"
 
-/* Struct type codes of the records in this header. */
-#define ZEPLINK_STRUCT_USER_MESSAGE          6
-#define ZEPLINK_STRUCT_CONDITION             29
-#define ZEPLINK_STRUCT_USER_MESSAGE_EX       33
-#define ZEPLINK_STRUCT_ONLINE_INVOICE_INFO   37
-#define ZEPLINK_STRUCT_LOYALTY_SERVICE_REQ   41
-#define ZEPLINK_STRUCT_LOYALTY_PROCESS       42
-#define ZEPLINK_STRUCT_SMM_DATA              47
-#define ZEPLINK_STRUCT_GIDER_PUSULASI        48
-#define ZEPLINK_STRUCT_EBILET                49
-#define ZEPLINK_STRUCT_E_IRSALIYE_BILGI      50
-#define ZEPLINK_STRUCT_SMM_BILGI_FISI_DATA   56
+/* Struct type codes: ZepLinkStructCodes.h. */
 
 /* Front-station data longer than this is refused with 0xF038. */
 #define ZEPLINK_FRONT_STATION_MAX_DATA  2000

@@ -24,14 +24,7 @@
 #include "ZepLinkBase.h"
 #include "ZepLinkFiscal.h"
 
-#define ZEPLINK_STRUCT_PLU_RECORD                 8
-#define ZEPLINK_STRUCT_PLU_GROUP                  9
-#define ZEPLINK_STRUCT_TAX_RATE                   17
-#define ZEPLINK_STRUCT_DEPARTMENT                 18
-#define ZEPLINK_STRUCT_PAYMENT_APPLICATION_INFO   19
-#define ZEPLINK_STRUCT_TICKET_HEADER              20
-#define ZEPLINK_STRUCT_VAS_PAYMENT_SERVICE_INFO   40
-#define ZEPLINK_STRUCT_EXCHANGE_PROFILE           43
+/* Struct type codes: ZepLinkStructCodes.h. */
 
 #define ZEPLINK_MAX_CURRENCY_PROFILES    4
 #define ZEPLINK_MAX_PROFILE_CURRENCIES   6

@@ -15,18 +15,7 @@
 
 #include "ZepLinkBase.h"
 
-/* Struct type codes of the records in this header. */
-#define ZEPLINK_STRUCT_ECHO                  5
-#define ZEPLINK_STRUCT_TICKET                7
-#define ZEPLINK_STRUCT_PAYMENT_REQUEST       10
-#define ZEPLINK_STRUCT_INVOICE_INFO          11
-#define ZEPLINK_STRUCT_ITEM                  12
-#define ZEPLINK_STRUCT_MULTIPLE_RETURN_CODE  13
-#define ZEPLINK_STRUCT_CASHIER               15
-#define ZEPLINK_STRUCT_CARD_INFO             28
-#define ZEPLINK_STRUCT_TAXFREE_INFO          38
-#define ZEPLINK_STRUCT_LOYALTY_SERVICE_INFO  39
-#define ZEPLINK_STRUCT_CLOSE                 57
+/* Struct type codes: ZepLinkStructCodes.h. */
 
 /* Capacities of the ticket record and of one parse. */
 #define ZEPLINK_TICKET_MAX_ITEMS          512

@@ -36,12 +36,7 @@
 
 #include "ZepLinkBase.h"
 
-#define ZEPLINK_STRUCT_FILE_INFO           1
-#define ZEPLINK_STRUCT_DATABASE_RESULT     2
-#define ZEPLINK_STRUCT_EKU_MODULE_INFO     25
-#define ZEPLINK_STRUCT_EKU_HEADER          26
-#define ZEPLINK_STRUCT_EKU_APP_INFO        27
-#define ZEPLINK_STRUCT_MODULE_USAGE_INFO   46
+/* Struct type codes: ZepLinkStructCodes.h. */
 
 /* Bytes of a database cell's text; at most the first 256 are ever written,
  * so every cell's text is terminated. */

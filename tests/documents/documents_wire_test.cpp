@@ -714,15 +714,13 @@ TEST_F(DocumentsLink, InvoicesAndDocumentsGoWithTheirSubCommands) {
     EXPECT_EQ(FP3_SetInvoice(hInt, kTrx, nullptr, t.get(), kTimeout), 0xF002u);
 }
 
-TEST_F(DocumentsLink, OlderInvoiceLayoutsAreConvertedWhenKnown) {
+TEST_F(DocumentsLink, OlderInvoiceLayoutsAreConverted) {
     SetCheck(true);
     std::vector<uint8_t> old(580, 0);
     uint32_t stamp = 580;
     memcpy(old.data(), &stamp, 4);
     memcpy(old.data() + 4, "ESKI", 4);
-    void* probe = ConvertStructToCurrentVersion(old.data(), ZEPLINK_STRUCT_ONLINE_INVOICE_INFO, 1);
-    if (probe == VOV_STRUCT_INVALID) GTEST_SKIP() << "no converter for the 580-byte layout yet";
-    ConvertStructToCallerVersion(probe, old.data(), ZEPLINK_STRUCT_ONLINE_INVOICE_INFO, 1);
+    old[578] = 0x5A;   // padding of the older layout: carried by neither copy
     ASSERT_EQ(FP3_SetOnlineInvoice(hInt, kTrx, reinterpret_cast<ST_ONLINE_INVOICE_INFO*>(old.data()), nullptr,
                                    kTimeout),
               0u);
@@ -731,6 +729,10 @@ TEST_F(DocumentsLink, OlderInvoiceLayoutsAreConvertedWhenKnown) {
     EXPECT_EQ(Value(c, 0xDFEEAA), Bytes());
     EXPECT_EQ(Value(c, 0xDFEEAB), Bytes());
     EXPECT_EQ(c.Find(0xDFEEAC), nullptr);
+    memcpy(&stamp, old.data(), 4);
+    EXPECT_EQ(stamp, 580u);
+    EXPECT_EQ(memcmp(old.data() + 4, "ESKI", 5), 0);
+    EXPECT_EQ(old[578], 0);
 }
 
 TEST_F(DocumentsLink, SmmDataIsNotSupportedAndSendsNothing) {

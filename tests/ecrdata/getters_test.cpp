@@ -383,7 +383,7 @@ TEST_P(Get, RecordStamps) {
     EXPECT_EQ(FP3_GetTaxRates(hInt, &total, &received, rates.data(), 2), 0xF02Au);
     EXPECT_EQ(data.RequestCount(), before);
     auto d = Records<ST_DEPARTMENT>(1);
-    d[0].size = 56;   // the older layout: not converted yet
+    d[0].size = 57;   // no department layout has this size
     EXPECT_EQ(FP3_GetDepartments(hInt, &total, &received, d.data(), 1), 0xF02Au);
     SetCheck(false);
     EXPECT_EQ(FP3_GetTaxRates(hInt, &total, &received, rates.data(), 2), 0u);

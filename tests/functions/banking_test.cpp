@@ -337,13 +337,13 @@ TEST_P(Banking, UniqueIds) {
 TEST_P(Banking, OlderStampsRefused) {
     SetCheck(true);
     Exact<ST_CARD_INFO> card;
-    card->size = 56;
+    card->size = 57;   // no card layout has this size
     EXPECT_EQ(FP3_FunctionReadCard(hInt, 1, card.get(), 400), 0xF02Au);
     Exact<ST_TRANS_INQUIRY> q;
-    q->size = 252;
+    q->size = 253;
     EXPECT_EQ(FP3_FunctionTransactionInquiry(hInt, q.get(), 400), 0xF02Au);
     Exact<ST_ONLINE_INVOICE_INFO> info;
-    info->size = 580;
+    info->size = 581;
     EXPECT_EQ(FP3_GetOnlineInvoiceInfo(hInt, reinterpret_cast<const uint8_t*>("1"), 1, info.get(), 400), 0xF02Au);
     Exact<ST_PAYMENT_RESPONSE> resp;
     resp->size = 1464;

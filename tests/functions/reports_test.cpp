@@ -274,15 +274,15 @@ TEST_P(Reports, DmDateRange) {
     }
 }
 
-TEST_P(Reports, OlderStampsRefusedUntilConverted) {
+TEST_P(Reports, StampsNamingNoLayoutRefused) {
     SetCheck(true);
     Exact<ST_FUNCTION_PARAMETERS> p;
-    for (uint32_t stamp : {1984u, 2000u}) {
+    for (uint32_t stamp : {1985u, 2001u}) {
         Exact<ST_Z_REPORT> z;
         z->StructSize = stamp;
         EXPECT_EQ(FP3_FunctionReadZReport(hInt, p.get(), z.get(), 2000), 0xF02Au);
     }
-    for (uint32_t stamp : {4696u, 4560u}) {
+    for (uint32_t stamp : {4697u, 4561u}) {
         Exact<ST_Z_REPORT_P16> r;
         r->size = stamp;
         EXPECT_EQ(FP3_FunctionReadZReportP16(hInt, p.get(), r.get(), 2000), 0xF02Au);

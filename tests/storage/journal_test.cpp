@@ -222,7 +222,7 @@ TEST_P(Journal, StampsNamingNoLayoutAreRefusedBeforeSending) {
     EXPECT_EQ(len, 5);
     ST_EKU_MODULE_INFO info;
     memset(&info, 0, sizeof info);
-    info.size = 252;   // the older layout, not converted yet
+    info.size = 253;   // no journal module layout has this size
     EXPECT_EQ(FP3_FunctionEkuReadInfo(hInt, 1, &info, kTimeout), 0xF02Au);
     EXPECT_EQ(model.RequestCount(), before);
     EXPECT_EQ(FP3_FunctionEkuReadData(hInt, nullptr, &a, kTimeout), 0xF002u);

@@ -984,7 +984,7 @@ TEST_F(Parse, EmptyRecordBlockIsNotRead) {
 TEST_F(Parse, StampsNamingNoLayoutAreRefused) {
     Tlv body = FullAnswer();
     auto t = NewTicket();
-    t->size = 167752;   // an older ticket layout, not converted here
+    t->size = 167753;   // no ticket layout has this size
     EXPECT_EQ(DLL_RETCODE_INVALID_STRUCT_SIZE, Run(body, t.get()));
     EXPECT_EQ(0u, count);
     EXPECT_EQ(0u, t->numberOfItemsInThis);
