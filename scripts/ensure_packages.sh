@@ -1,6 +1,6 @@
 # Installs the Debian packages the build needs when they are missing and we
 # run as root (sourced by test.sh and demo.sh).
-ZEP_PKGS="cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libmbedtls-dev openssl pkg-config"
+ZEP_PKGS="cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libmbedtls-dev openssl rapidjson-dev nlohmann-json3-dev pkg-config"
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   zep_missing=""
   for p in $ZEP_PKGS; do

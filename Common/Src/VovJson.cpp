@@ -2,7 +2,6 @@
 // writer, the dump, Base64 and the masking of secret members.
 #include "VovJson.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,10 +20,10 @@ enum : uint8_t { kBlank = 1, kDigit = 2, kTabBlank = 4 };
 struct ByteClasses {
     uint8_t c[256] = {};
     constexpr ByteClasses() {
-        c[' '] = kBlank | kTabBlank;
-        c['\n'] = kBlank | kTabBlank;
-        c['\r'] = kBlank | kTabBlank;
-        c['\t'] = kTabBlank;
+        c[0x20] = kBlank | kTabBlank;
+        c[0x0A] = kBlank | kTabBlank;
+        c[0x0D] = kBlank | kTabBlank;
+        c[0x09] = kTabBlank;
         for (int d = '0'; d <= '9'; ++d) c[d] = kDigit;
     }
 };
@@ -34,20 +33,20 @@ inline bool IsBlank(char ch) { return kClass.c[static_cast<uint8_t>(ch)] & kBlan
 inline bool IsDigit(char ch) { return kClass.c[static_cast<uint8_t>(ch)] & kDigit; }
 inline bool IsBlankOrTab(char ch) { return kClass.c[static_cast<uint8_t>(ch)] & kTabBlank; }
 
-std::atomic<long> g_failAt{0};
-
+// Counts down to the allocation the test hook refuses.
 bool AllocationRefused() {
-    long k = g_failAt.load(std::memory_order_relaxed);
+    long& k = JsonArena::failAt_;
     if (k <= 0) return false;
-    g_failAt.store(k - 1, std::memory_order_relaxed);
-    return k == 1;
+    return --k == 0;
 }
 
 constexpr size_t kArenaMaxGrow = 256 * 1024;
 
 }  // namespace
 
-void JsonFailAllocationAt(long k) { g_failAt.store(k < 0 ? 0 : k); }
+long JsonArena::failAt_ = 0;
+
+void JsonFailAllocationAt(long k) { JsonArena::failAt_ = k < 0 ? 0 : k; }
 
 // ---- Allocator ---------------------------------------------------------------
 
@@ -56,9 +55,8 @@ struct JsonArena::Block {
     size_t pad;   // keeps the payload 16-byte aligned
 };
 
-void* JsonArena::Alloc(size_t n) {
+void* JsonArena::AllocSlow(size_t n) {
     if (AllocationRefused()) return nullptr;
-    n = (n + 7) & ~size_t(7);
     if (n <= left_) {
         void* p = next_;
         next_ += n;
@@ -93,14 +91,6 @@ void JsonArena::Release() {
 
 // ---- Nodes -------------------------------------------------------------------
 
-char* CVovJson::CopyText(const char* text, size_t n) {
-    char* p = static_cast<char*>(Alloc(n + 1));
-    if (!p) return nullptr;
-    if (n) memcpy(p, text, n);
-    p[n] = 0;
-    return p;
-}
-
 CVovJsonNode* CVovJson::CreateRoot(JsonType type) {
     root_ = nullptr;
     arena_.Release();
@@ -125,8 +115,9 @@ CVovJsonNode* CVovJsonNode::FindMember(const char* name) const {
 }
 
 // The child array grows geometrically; a refused child leaves the parent as
-// it was (what was taken from the allocator goes with the document).
-CVovJsonNode* CVovJsonNode::Append(JsonType type, const char* name, size_t nameLen) {
+// it was (what was taken from the allocator goes with the document). The
+// node, its name and `extra` bytes for its text come in one piece.
+CVovJsonNode* CVovJsonNode::Append(JsonType type, const char* name, size_t nameLen, size_t extra, char** extraOut) {
     if (!IsContainer() || count_ == kJsonMaxChildren) return nullptr;
     if (count_ == cap_) {
         uint32_t cap = cap_ ? cap_ * 2u : 4u;
@@ -137,13 +128,18 @@ CVovJsonNode* CVovJsonNode::Append(JsonType type, const char* name, size_t nameL
         v_.kids = kids;
         cap_ = static_cast<uint16_t>(cap);
     }
-    void* mem = doc_->Alloc(sizeof(CVovJsonNode));
+    const size_t nameRoom = name ? nameLen + 1 : 0;
+    char* mem = static_cast<char*>(doc_->Alloc(sizeof(CVovJsonNode) + nameRoom + extra));
     if (!mem) return nullptr;
     auto* child = new (mem) CVovJsonNode(doc_, type);
+    char* tail = mem + sizeof(CVovJsonNode);
     if (name) {
-        child->name_ = doc_->CopyText(name, nameLen);
-        if (!child->name_) return nullptr;
+        if (nameLen) memcpy(tail, name, nameLen);
+        tail[nameLen] = 0;
+        child->name_ = tail;
+        tail += nameRoom;
     }
+    if (extraOut) *extraOut = tail;
     v_.kids[count_++] = child;
     return child;
 }
@@ -188,22 +184,23 @@ CVovJsonNode* CVovJsonNode::AddStringN(const char* name, const char* text, uint1
 CVovJsonNode* CVovJsonNode::AddStringNWithNameLen(const char* name, uint16_t nameLen,
                                                   const char* text, uint16_t n) {
     if (n > kJsonMaxText || (!text && n)) return nullptr;
-    if (!IsContainer()) return nullptr;
-    char* copy = doc_->CopyText(text, n);
-    if (!copy) return nullptr;
-    CVovJsonNode* node = Append(kJsonString, name, nameLen);
-    if (node) node->v_.text = copy;
+    char* copy = nullptr;
+    CVovJsonNode* node = Append(kJsonString, name, nameLen, size_t(n) + 1, &copy);
+    if (!node) return nullptr;
+    if (n) memcpy(copy, text, n);
+    copy[n] = 0;
+    node->v_.text = copy;
     return node;
 }
 
 CVovJsonNode* CVovJsonNode::AddBinary(const char* name, const void* data, uint16_t n) {
-    if (n > kJsonMaxText || (!data && n) || !IsContainer()) return nullptr;
-    size_t room = JsonBase64Room(n);
-    char* text = static_cast<char*>(doc_->Alloc(room));
-    if (!text) return nullptr;
-    if (JsonBase64Encode(static_cast<const uint8_t*>(data), n, text, room) < 0) return nullptr;
-    CVovJsonNode* node = AppendNamed(kJsonString, name);
-    if (node) node->v_.text = text;
+    if (n > kJsonMaxText || (!data && n)) return nullptr;
+    const size_t room = JsonBase64Room(n);
+    char* text = nullptr;
+    CVovJsonNode* node = Append(kJsonString, name, name ? strlen(name) : 0, room, &text);
+    if (!node) return nullptr;
+    JsonBase64Encode(static_cast<const uint8_t*>(data), n, text, room);   // the room always holds it
+    node->v_.text = text;
     return node;
 }
 
@@ -249,17 +246,17 @@ static size_t Unescape(char* dst, const char* src, size_t n) {
 }
 
 CVovJsonNode* CVovJsonNode::AddEscapedString(const char* name, uint16_t nameLen, const char* text, uint16_t n) {
-    if (n > kJsonMaxText || (!text && n) || !IsContainer()) return nullptr;
-    char* copy = static_cast<char*>(doc_->Alloc(size_t(n) + 1));
-    if (!copy) return nullptr;
+    if (n > kJsonMaxText || (!text && n)) return nullptr;
+    char* copy = nullptr;
+    CVovJsonNode* node = Append(kJsonString, name, nameLen, size_t(n) + 1, &copy);
+    if (!node) return nullptr;
     if (memchr(text, '\\', n)) {
         Unescape(copy, text, n);
     } else {
         memcpy(copy, text, n);
         copy[n] = 0;
     }
-    CVovJsonNode* node = Append(kJsonString, name, nameLen);
-    if (node) node->v_.text = copy;
+    node->v_.text = copy;
     return node;
 }
 
@@ -317,6 +314,35 @@ inline void TrimDigitRun(const char*& digits, size_t& n) {
     }
 }
 
+// The next quotation mark from `from` on, or -1; most names and values are
+// short, so the first bytes are looked at one by one.
+inline int NextQuote(const char* text, int from, int length) {
+    const int near = from + 16 < length ? from + 16 : length;
+    for (int i = from; i < near; ++i)
+        if (text[i] == '"') return i;
+    if (near >= length) return -1;
+    const void* q = memchr(text + near, '"', static_cast<size_t>(length - near));
+    return q ? static_cast<int>(static_cast<const char*>(q) - text) : -1;
+}
+
+inline int NameEnd(const char* text, int from, int length) { return NextQuote(text, from, length); }
+
+// The closing quotation mark of a value whose bytes begin at from: the
+// first one not taken by a backslash (a backslash takes the byte after it,
+// so the mark closes when an even run of backslashes stands before it).
+int ValueEnd(const char* text, int from, int length) {
+    int at = from;
+    while (at < length) {
+        const int quote = NextQuote(text, at, length);
+        if (quote < 0) return -1;
+        int run = 0;
+        while (quote - run - 1 >= from && text[quote - run - 1] == '\\') ++run;
+        if (run % 2 == 0) return quote;
+        at = quote + 1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int CVovJsonNode::Parse(CVovInterface* intf, const char* text, int length, int base) {
@@ -347,9 +373,8 @@ int CVovJsonNode::ParseLevel(CVovInterface* intf, const char* text, int length, 
             const char* start = text + pos + 1;
             int end = pos + 1;
             if (state == 2) {
-                const void* q = memchr(start, '"', static_cast<size_t>(length - end));
-                if (!q) return fail(kJsonNameOpen, "Name can't end!!! (Index = %d)", wholeLength);
-                end = static_cast<int>(static_cast<const char*>(q) - text);
+                end = NameEnd(text, end, length);
+                if (end < 0) return fail(kJsonNameOpen, "Name can't end!!! (Index = %d)", wholeLength);
                 if (end - pos - 1 > kJsonMaxText)
                     return fail(kJsonNameTooLong, "Name too long!!! (Index = %d)", base + pos);
                 pendingName = start;
@@ -358,8 +383,8 @@ int CVovJsonNode::ParseLevel(CVovInterface* intf, const char* text, int length, 
             } else {
                 // A backslash takes the byte after it; the first quotation
                 // mark not so taken closes the value.
-                while (end < length && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-                if (end >= length) return fail(kJsonValueOpen, "Value can't Finish!!! (Index = %d)", wholeLength);
+                end = ValueEnd(text, end, length);
+                if (end < 0) return fail(kJsonValueOpen, "Value can't Finish!!! (Index = %d)", wholeLength);
                 if (end - pos - 1 > kJsonMaxText)
                     return fail(kJsonValueTooLong, "Value too long!!! (Index = %d)", base + pos);
                 if (!AddEscapedString(pendingName, pendingLength, start, static_cast<uint16_t>(end - pos - 1)))

@@ -64,11 +64,22 @@ public:
     JsonArena(const JsonArena&) = delete;
     JsonArena& operator=(const JsonArena&) = delete;
     // n bytes aligned to 8, or null when memory cannot be had.
-    void* Alloc(size_t n);
+    void* Alloc(size_t n) {
+        n = (n + 7) & ~size_t(7);
+        if (n > left_ || failAt_ != 0) return AllocSlow(n);
+        void* p = next_;
+        next_ += n;
+        left_ -= n;
+        return p;
+    }
     void Release();
+
+    // Test hook (JsonFailAllocationAt); 0 when off.
+    static long failAt_;
 
 private:
     struct Block;
+    void* AllocSlow(size_t n);
     Block* head_ = nullptr;
     char* next_ = nullptr;
     size_t left_ = 0;
@@ -149,7 +160,8 @@ private:
     CVovJsonNode(CVovJson* doc, JsonType type) : doc_(doc), type_(type) { v_.u = 0; }
     bool IsContainer() const { return type_ == kJsonArray || type_ == kJsonStruct; }
     bool IsNumber() const { return type_ == kJsonUInt || type_ == kJsonInt; }
-    CVovJsonNode* Append(JsonType type, const char* name, size_t nameLen);
+    CVovJsonNode* Append(JsonType type, const char* name, size_t nameLen, size_t extra = 0,
+                         char** extraOut = nullptr);
     CVovJsonNode* AppendNamed(JsonType type, const char* name);
     int ParseLevel(CVovInterface* intf, const char* text, int length, int base, int depth);
 
@@ -187,7 +199,6 @@ public:
 private:
     friend class CVovJsonNode;
     void* Alloc(size_t n) { return arena_.Alloc(n); }
-    char* CopyText(const char* text, size_t n);
     JsonArena arena_;
     CVovJsonNode* root_ = nullptr;
 };
@@ -226,3 +237,147 @@ bool JsonToTicket(CVovInterface* intf, const char* text, ST_TICKET* ticket, int3
 bool TicketToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TICKET* ticket, int32_t version);
 bool JsonToItem(CVovInterface* intf, const char* text, ST_ITEM* item, int32_t* version);
 bool ItemToJson(CVovInterface* intf, char* buf, int32_t max, const ST_ITEM* item, int32_t version);
+
+// The other forms, each on the same frame once its member table is there.
+// List converters take the count narrowed to their width.
+struct ST_DEPARTMENT;
+struct ST_TAX_RATE;
+struct ST_EXCHANGE;
+struct ST_EXCHANGE_PROFILE;
+struct ST_TICKET_HEADER;
+struct ST_PAYMENT_REQUEST;
+struct ST_PAYMENT_RESPONSE;
+struct ST_CARD_INFO;
+struct ST_USER_MESSAGE;
+struct ST_USER_MESSAGE_EX;
+struct ST_UNIQUE_ID;
+struct ST_CASHIER;
+struct ST_MULTIPLE_RETURN_CODE;
+struct ST_ECHO;
+struct ST_PAIRING_REQUEST;
+struct ST_PAIRING_RESPONSE;
+struct ST_PAYMENT_APPLICATION_INFO;
+struct ST_LOYALTY_SERVICE_INFO;
+struct ST_LOYALTY_SERVICE_REQ;
+struct ST_INVOICE_INFO;
+struct ST_PLU_RECORD;
+struct ST_PLU_GROUP;
+struct ST_FUNCTION_PARAMETERS;
+struct ST_Z_REPORT;
+struct ST_Z_REPORT_P16;
+struct ST_DM_REPORT;
+struct ST_DATE_INFO;
+struct ST_DATABASE_RESULT;
+struct ST_EKU_APP_INFO;
+struct ST_FILE_INFO;
+struct ST_EKU_HEADER;
+struct ST_EKU_MODULE_INFO;
+struct ST_MODULE_USAGE_INFO;
+struct ST_MULTIPLE_BANK_RESPONSE;
+struct ST_TRANS_PAYMENT_PRINT;
+struct ST_HANDLE_LIST;
+struct ST_INTERFACE_XML_DATA;
+struct ST_GLOBAL_XML_DATA;
+struct ST_ONLINE_INVOICE_INFO;
+struct ST_TAXFREE_INFO;
+struct ST_TRANS_INQUIRY;
+struct ST_SMM_DATA;
+struct ST_SMM_BILGI_FISI_DATA;
+struct ST_GIDER_PUSULASI;
+struct ST_EBILET;
+struct ST_E_IRSALIYE_BILGI;
+struct ST_VAS_PAYMENT_SERVICE_INFO;
+struct ST_PCI_24H_RESET_INFO;
+struct ST_LOYALTY_PROCESS;
+struct ST_CLOSE;
+struct ST_ALLOWED_KDV_INFO;
+struct ST_NACE_INFO;
+struct ST_LAST_TRANS_INFO;
+
+bool JsonToDepartments(CVovInterface* intf, const char* text, ST_DEPARTMENT* list, uint8_t count, int32_t* version);
+bool DepartmentsToJson(CVovInterface* intf, char* buf, int32_t max, const ST_DEPARTMENT* list, uint8_t count, int32_t version);
+bool JsonToTaxRates(CVovInterface* intf, const char* text, ST_TAX_RATE* list, uint8_t count);
+bool TaxRatesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TAX_RATE* list, uint8_t count);
+bool JsonToExchanges(CVovInterface* intf, const char* text, ST_EXCHANGE* list, uint8_t count);
+bool ExchangesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_EXCHANGE* list, uint8_t count);
+bool JsonToExchangeProfiles(CVovInterface* intf, const char* text, ST_EXCHANGE_PROFILE* profiles);   // always 4
+bool ExchangeProfilesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_EXCHANGE_PROFILE* profiles);
+bool JsonToTicketHeader(CVovInterface* intf, const char* text, ST_TICKET_HEADER* header);
+bool TicketHeaderToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TICKET_HEADER* header);
+bool JsonToPaymentRequest(CVovInterface* intf, const char* text, ST_PAYMENT_REQUEST* request, int32_t* version);
+bool PaymentRequestToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PAYMENT_REQUEST* request, int32_t version);
+bool PaymentResponseToJson(CVovInterface* intf, char* buf, const ST_PAYMENT_RESPONSE* response, int32_t max);
+bool JsonToCardInfo(CVovInterface* intf, const char* text, ST_CARD_INFO* card, int32_t* version);
+bool CardInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_CARD_INFO* card, int32_t version);
+bool JsonToUserMessages(CVovInterface* intf, const char* text, ST_USER_MESSAGE* list, uint8_t count);
+bool UserMessagesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_USER_MESSAGE* list, uint8_t count);
+bool JsonToUserMessagesEx(CVovInterface* intf, const char* text, ST_USER_MESSAGE_EX* list, uint8_t count);
+bool UserMessagesExToJson(CVovInterface* intf, char* buf, int32_t max, const ST_USER_MESSAGE_EX* list, uint8_t count);
+bool JsonToUniqueIds(CVovInterface* intf, const char* text, ST_UNIQUE_ID* list, uint16_t count);
+bool UniqueIdsToJson(CVovInterface* intf, char* buf, int32_t max, const ST_UNIQUE_ID* list, uint16_t count);
+bool JsonToCashiers(CVovInterface* intf, const char* text, ST_CASHIER* list, uint8_t count);
+bool CashiersToJson(CVovInterface* intf, char* buf, int32_t max, const ST_CASHIER* list, uint8_t count);
+bool JsonToMultipleReturnCodes(CVovInterface* intf, const char* text, ST_MULTIPLE_RETURN_CODE* list, int32_t count);
+bool MultipleReturnCodesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_MULTIPLE_RETURN_CODE* list, int32_t count);
+bool EchoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_ECHO* echo, int32_t version);
+bool JsonToPairingRequest(CVovInterface* intf, const char* text, ST_PAIRING_REQUEST* request, uint8_t* shape);
+bool PairingResponseToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PAIRING_RESPONSE* response, uint8_t shape);
+bool JsonToPaymentApplications(CVovInterface* intf, const char* text, ST_PAYMENT_APPLICATION_INFO* list, uint8_t count);
+bool PaymentApplicationsToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PAYMENT_APPLICATION_INFO* list, uint8_t count);
+bool JsonToLoyaltyServices(CVovInterface* intf, const char* text, ST_LOYALTY_SERVICE_INFO* service);   // element 0 only
+bool LoyaltyServicesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_LOYALTY_SERVICE_INFO* list, uint8_t count);
+bool JsonToLoyaltyServiceReq(CVovInterface* intf, const char* text, ST_LOYALTY_SERVICE_REQ* request);
+bool LoyaltyServiceReqToJson(CVovInterface* intf, char* buf, int32_t max, const ST_LOYALTY_SERVICE_REQ* request);
+bool JsonToInvoiceInfo(CVovInterface* intf, const char* text, ST_INVOICE_INFO* invoice, int32_t* version);
+bool InvoiceInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_INVOICE_INFO* invoice, int32_t version);
+bool JsonToPluRecord(CVovInterface* intf, const char* text, ST_PLU_RECORD* plu);
+bool PluRecordToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PLU_RECORD* plu);
+bool JsonToPluGroups(CVovInterface* intf, const char* text, ST_PLU_GROUP* list, uint8_t count);
+bool PluGroupsToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PLU_GROUP* list, uint8_t count);
+bool JsonToFunctionParameters(CVovInterface* intf, const char* text, ST_FUNCTION_PARAMETERS* parameters, int32_t* version);
+bool FunctionParametersToJson(CVovInterface* intf, char* buf, int32_t max, const ST_FUNCTION_PARAMETERS* parameters, int32_t version);
+bool ZReportToJson(CVovInterface* intf, char* buf, int32_t max, const ST_Z_REPORT* report, int32_t version);
+bool ZReportP16ToJson(CVovInterface* intf, char* buf, int32_t max, const ST_Z_REPORT_P16* report, int32_t version);
+bool DmReportToJson(CVovInterface* intf, char* buf, int32_t max, const ST_DM_REPORT* report, int32_t version);
+bool JsonToDateInfo(CVovInterface* intf, const char* text, ST_DATE_INFO* date);
+bool DateInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_DATE_INFO* date);
+bool DatabaseResultToJson(CVovInterface* intf, char* buf, int32_t max, const ST_DATABASE_RESULT* result);
+bool JsonToEkuAppInfo(CVovInterface* intf, const char* text, ST_EKU_APP_INFO* info);
+bool EkuAppInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_EKU_APP_INFO* info);
+bool JsonToFiles(CVovInterface* intf, const char* text, ST_FILE_INFO* list, uint16_t count);
+bool FilesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_FILE_INFO* list, uint16_t count);
+bool JsonToEkuHeader(CVovInterface* intf, const char* text, ST_EKU_HEADER* header);
+bool EkuHeaderToJson(CVovInterface* intf, char* buf, int32_t max, const ST_EKU_HEADER* header);
+bool JsonToEkuModuleInfo(CVovInterface* intf, const char* text, ST_EKU_MODULE_INFO* info, int32_t* version);
+bool EkuModuleInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_EKU_MODULE_INFO* info, int32_t version);
+bool JsonToModuleUsageInfo(CVovInterface* intf, const char* text, ST_MODULE_USAGE_INFO* info);
+bool ModuleUsageInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_MODULE_USAGE_INFO* info);
+bool BankResponsesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_MULTIPLE_BANK_RESPONSE* list, uint16_t count);
+bool JsonToTransPaymentPrint(CVovInterface* intf, const char* text, ST_TRANS_PAYMENT_PRINT* print);
+bool TransPaymentPrintToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TRANS_PAYMENT_PRINT* print);
+bool JsonToHandleList(CVovInterface* intf, const char* text, ST_HANDLE_LIST* list, uint16_t count);
+bool HandleListToJson(CVovInterface* intf, char* buf, int32_t max, const ST_HANDLE_LIST* list, uint16_t count);
+bool JsonToInterfaceXmlData(CVovInterface* intf, const char* text, ST_INTERFACE_XML_DATA* settings, int32_t* version);
+bool InterfaceXmlDataToJson(CVovInterface* intf, char* buf, int32_t max, const ST_INTERFACE_XML_DATA* settings, int32_t version);
+bool JsonToGlobalXmlData(CVovInterface* intf, const char* text, ST_GLOBAL_XML_DATA* settings);
+bool GlobalXmlDataToJson(CVovInterface* intf, char* buf, int32_t max, const ST_GLOBAL_XML_DATA* settings);
+bool JsonToOnlineInvoiceInfo(CVovInterface* intf, const char* text, ST_ONLINE_INVOICE_INFO* info, int32_t* version);
+bool OnlineInvoiceInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_ONLINE_INVOICE_INFO* info, int32_t version);
+bool JsonToTaxFreeInfo(CVovInterface* intf, const char* text, ST_TAXFREE_INFO* info);
+bool TaxFreeInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TAXFREE_INFO* info);
+bool JsonToTransInquiry(CVovInterface* intf, const char* text, ST_TRANS_INQUIRY* inquiry);
+bool TransInquiryToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TRANS_INQUIRY* inquiry);
+bool JsonToSmmData(CVovInterface* intf, const char* text, ST_SMM_DATA* data);
+bool JsonToSmmBilgiFisiData(CVovInterface* intf, const char* text, ST_SMM_BILGI_FISI_DATA* data);
+bool JsonToGiderPusulasi(CVovInterface* intf, const char* text, ST_GIDER_PUSULASI* voucher, int32_t* version);
+bool JsonToEBilet(CVovInterface* intf, const char* text, ST_EBILET* ticket);
+bool JsonToEIrsaliyeBilgi(CVovInterface* intf, const char* text, ST_E_IRSALIYE_BILGI* waybill);
+bool VasPaymentServicesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_VAS_PAYMENT_SERVICE_INFO* list, uint8_t count);
+bool JsonToPci24hResetInfo(CVovInterface* intf, const char* text, ST_PCI_24H_RESET_INFO* info);
+bool Pci24hResetInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PCI_24H_RESET_INFO* info);
+bool JsonToLoyaltyProcess(CVovInterface* intf, const char* text, ST_LOYALTY_PROCESS* process);
+bool LoyaltyProcessToJson(CVovInterface* intf, char* buf, int32_t max, const ST_LOYALTY_PROCESS* process);
+bool CloseToJson(CVovInterface* intf, char* buf, int32_t max, const ST_CLOSE* close);
+bool AllowedKdvInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_ALLOWED_KDV_INFO* info);
+bool NaceInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_NACE_INFO* info);
+bool LastTransInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_LAST_TRANS_INFO* info);

@@ -223,16 +223,22 @@ void TraceLine(CVovInterface* intf, const char* text, LineArgs args, int32_t max
 
 }  // namespace
 
-bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void* record, int32_t* version) {
+namespace {
+
+// The shared steps of a reader: one record (count < 0) or the entries of a
+// list, which are read by position from the root, whatever its kind.
+bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* rec, int64_t count,
+          int32_t* version) {
     if (version) *version = f.versionBeforeParse;
     VOV_TRACE(intf, JSon, "%s", f.texts->readStart);
-    if (!record) return false;
+    if (!rec) return false;
     CVovJson doc;
     if (!doc.Parse(intf, text)) return false;
     doc.Dump(intf);
-    uint8_t* rec = static_cast<uint8_t*>(record);
-    memset(rec, 0, f.size);
-    memcpy(rec, &f.size, sizeof f.size);
+    const bool list = count >= 0;
+    const size_t entries = list ? static_cast<size_t>(count) : 1;
+    memset(rec, 0, entries * f.size);
+    if (f.stamped && !list) memcpy(rec, &f.size, sizeof f.size);
     ReadContext c{intf, 0, false};
     const CVovJsonNode* root = doc.GetRoot();
     if (!root) {
@@ -240,25 +246,48 @@ bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void
         return false;
     }
     if (version) *version = 0;
-    const bool ok = ReadTable(c, *f.table, root, rec);
+    bool ok = true;
+    if (!list) ok = ReadTable(c, *f.table, root, rec);
+    for (size_t i = 0; list && ok && i < entries; ++i) {
+        uint8_t* entry = rec + i * f.size;
+        if (f.stamped) memcpy(entry, &f.size, sizeof f.size);
+        const CVovJsonNode* el = root->GetItem(static_cast<int>(i));
+        if (!el) {
+            VOV_TRACE(intf, JSon, "%d -> %s Not Found", static_cast<int>(i), f.listLabel);
+            ok = false;
+        } else if (!el->IsNull()) {
+            ok = ReadTable(c, *f.table, el, entry);
+        }
+    }
     if (version) *version = c.version;
     if (!ok) return false;
     TraceLine(intf, f.texts->readEnd, f.texts->readEndArgs, 0, c.version);
     return true;
 }
 
-bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* record,
-                 int32_t version) {
+// The shared steps of a writer: one record (count < 0) as an object, or
+// the first count entries as an array of objects.
+bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const uint8_t* rec, int64_t count,
+           int32_t version) {
     TraceLine(intf, f.texts->writeStart, f.texts->writeStartArgs, max, version);
-    if (!record) return false;
+    if (!rec) return false;
+    const bool list = count >= 0;
     CVovJson doc;
-    CVovJsonNode* root = doc.CreateRoot(kJsonStruct);
+    CVovJsonNode* root = doc.CreateRoot(list ? kJsonArray : kJsonStruct);
     if (!root) {
         VOV_TRACE(intf, JSon, "Root Can't Create!");
         return false;
     }
     WriteContext c{intf, version, false};
-    WriteTable(c, *f.table, root, static_cast<const uint8_t*>(record));
+    if (!list) WriteTable(c, *f.table, root, rec);
+    for (int64_t i = 0; list && !c.failed && i < count; ++i) {
+        CVovJsonNode* el = root->AddStructWithNameLen(nullptr, 0);
+        if (!el) {
+            VOV_TRACE(intf, JSon, "%s", f.elementLine);
+            return false;
+        }
+        WriteTable(c, *f.table, el, rec + static_cast<size_t>(i) * f.size);
+    }
     if (c.failed) {
         VOV_TRACE(intf, JSon, "Member Can't Create!");
         if (buf && max > 0) buf[0] = 0;
@@ -269,6 +298,27 @@ bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t ma
     TraceJsonText(intf, kSourceFile, __LINE__, "szJson =", buf);
     TraceLine(intf, f.texts->writeEnd, f.texts->writeEndArgs, max, version);
     return true;
+}
+
+}  // namespace
+
+bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void* record, int32_t* version) {
+    return Read(f, intf, text, static_cast<uint8_t*>(record), -1, version);
+}
+
+bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* record,
+                 int32_t version) {
+    return Write(f, intf, buf, max, static_cast<const uint8_t*>(record), -1, version);
+}
+
+bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* records, int64_t count,
+              int32_t* version) {
+    return Read(f, intf, text, static_cast<uint8_t*>(records), count < 0 ? 0 : count, version);
+}
+
+bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
+               int64_t count, int32_t version) {
+    return Write(f, intf, buf, max, static_cast<const uint8_t*>(records), count < 0 ? 0 : count, version);
 }
 
 // ---- Hooks -------------------------------------------------------------------
@@ -707,8 +757,8 @@ const FormTexts kTicketTexts{
 
 }  // namespace
 
-const FormRecord kTicketForm{&kTicket, &kTicketTexts, sizeof(ST_TICKET), 1};
-const FormRecord kItemForm{&kItem, &kItemTexts, sizeof(ST_ITEM), 0};
+const FormRecord kTicketForm{&kTicket, &kTicketTexts, sizeof(ST_TICKET), true, 1, nullptr, nullptr};
+const FormRecord kItemForm{&kItem, &kItemTexts, sizeof(ST_ITEM), true, 0, nullptr, nullptr};
 
 }  // namespace jsonform
 

@@ -10,8 +10,10 @@
 //     their FormArray (counts, window, presence test, label);
 //   - a FormTable over the rows (record size for the stamp, a reading order
 //     where it differs from the writing order, a hook run before the rows);
-//   - a FormTexts row with its trace lines, and the two converters, each a
-//     one-line call of ReadRecord or WriteRecord.
+//   - a FormTexts row with its trace lines, a FormRecord naming the table,
+//     the texts and the record's size, and the two converters, each a
+//     one-line call of ReadRecord/WriteRecord (ReadList/WriteList for a list,
+//     with the count narrowed to the converter's width).
 // What the members cannot say as data is a named hook (FormHook) on its row,
 // never a second frame.
 #pragma once
@@ -183,15 +185,24 @@ struct FormTexts {
 struct FormRecord {
     const FormTable* table;
     const FormTexts* texts;
-    uint32_t size;              // the size stamp and the bytes the reader zeroes
+    uint32_t size;              // bytes of the record, or of one entry of a list
+    bool stamped;               // its first u32 is the size stamp
     int32_t versionBeforeParse; // the version out before the text is read
+    const char* listLabel;      // a list: "%d -> %s Not Found" names it so
+    const char* elementLine;    // a list: the writer's line for an element it cannot create
 };
 
 // The shared reader and writer of one record (versioned or not: a null
-// version pointer, a version of 0).
+// version pointer, a version of 0), and of a list of count entries, which
+// each list converter narrows to its own width first (a count of 0 or less
+// reads nothing and writes an empty array).
 bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void* record, int32_t* version);
 bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* record,
                  int32_t version);
+bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* records, int64_t count,
+              int32_t* version);
+bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
+               int64_t count, int32_t version);
 
 // Row makers: a field of record type T.
 #define JSON_FIELD(T, f) static_cast<uint32_t>(offsetof(T, f)), static_cast<uint16_t>(sizeof(static_cast<T*>(nullptr)->f))

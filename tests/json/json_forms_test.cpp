@@ -493,7 +493,9 @@ TEST_F(JsonForms, ListsAsTheCountsSay) {
     t->numberOfLoyaltyInThis = 9;
     t->numberOfPrinterLinesInThis = 2;
     t->totalNumberOfPrinterLines = 5000;
+    t->totalNumberOfPayments = 30;
     ASSERT_TRUE(doc.Parse(nullptr, WriteTicket(t.get(), 10).c_str()));
+    EXPECT_EQ(24, doc.GetRoot()->FindMember("stPayment")->Count());
     EXPECT_TRUE(doc.GetRoot()->FindMember("SaleInfo")->IsNull());
     EXPECT_EQ(8, doc.GetRoot()->FindMember("stLoyaltyService")->Count());
     EXPECT_EQ(1024, doc.GetRoot()->FindMember("stPrinterCopy")->Count());
@@ -722,14 +724,14 @@ TEST_F(JsonForms, AllocationFailures) {
     EXPECT_FALSE(TicketToJson(nullptr, buf, sizeof buf, t.get(), 10));
     EXPECT_EQ("Root Can't Create!", Messages("JSon").back());
     // Any later allocation: the writer fails rather than drop a member.
-    for (long k : {2L, 3L, 10L, 100L, 400L}) {
+    for (long k : {2L, 3L, 10L, 100L, 200L}) {
         JsonFailAllocationAt(k);
         EXPECT_FALSE(TicketToJson(nullptr, buf, sizeof buf, t.get(), 10)) << k;
         JsonFailAllocationAt(0);
     }
     ASSERT_TRUE(TicketToJson(nullptr, buf, sizeof buf, t.get(), 10));
     const std::string text = buf;
-    for (long k : {1L, 2L, 50L, 300L}) {
+    for (long k : {1L, 2L, 50L, 200L}) {
         std::unique_ptr<ST_TICKET> back = NewTicket();
         int32_t version = 0;
         JsonFailAllocationAt(k);

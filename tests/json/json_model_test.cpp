@@ -140,7 +140,7 @@ TEST_F(JsonModel, EveryAllocationFailureLeavesTheParentAsItWas) {
             CVovJsonNode* n = a.add(root);
             JsonFailAllocationAt(0);
             if (n) {
-                EXPECT_GT(k, 2) << "fewer allocations than a node and its name";
+                EXPECT_GT(k, 2) << "the grown child array and the node each allocate";
                 EXPECT_EQ(5, root->Count());
                 break;
             }

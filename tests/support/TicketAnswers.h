@@ -103,7 +103,7 @@ struct ReceiptAnswers {
 // false when a page was refused.
 inline bool ParseFullReceipt(ST_TICKET* ticket) {
     static const ReceiptAnswers answers;
-    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> recs(new ST_MULTIPLE_RETURN_CODE[kMaxReturnCodes]);
+    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> recs(new ST_MULTIPLE_RETURN_CODE[kMaxReturnCodes]());
     memset(ticket, 0, sizeof *ticket);
     for (const auto& p : answers.pages) {
         uint64_t h = 0x1234;
