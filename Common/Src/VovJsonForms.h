@@ -257,5 +257,9 @@ extern const FormRecord kDepartmentList;
 extern const FormRecord kExchangeList;
 extern const FormRecord kExchangeProfileList;
 extern const FormRecord kTicketHeaderForm;
+extern const FormRecord kUserMessageList;
+extern const FormRecord kUserMessageExList;
+extern const FormRecord kCashierList;
+extern const FormRecord kReturnCodeList;
 
 }  // namespace jsonform

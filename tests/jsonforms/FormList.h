@@ -15,6 +15,10 @@ inline const std::vector<Case>& AllCases() {
         {"Exchanges", &kExchangeList, 2, 0, 0, nullptr, nullptr},
         {"ExchangeProfiles", &kExchangeProfileList, 4, 0, 0, nullptr, nullptr},
         {"TicketHeader", &kTicketHeaderForm, -1, 0, 0, nullptr, nullptr},
+        {"UserMessages", &kUserMessageList, 3, 0, 0, nullptr, nullptr},
+        {"UserMessagesEx", &kUserMessageExList, 2, 0, 0, nullptr, nullptr},
+        {"Cashiers", &kCashierList, 3, 0, 0, nullptr, nullptr},
+        {"ReturnCodes", &kReturnCodeList, 3, 0, 0, nullptr, nullptr},
     };
     return cases;
 }
