@@ -51,6 +51,7 @@ TEST_F(Generated, PatternedRecordsRoundTrip) {
         std::vector<uint8_t> rec = Patterned(c);
         std::string text;
         ASSERT_TRUE(Write(c, rec, text));
+        if (c.edit) text = c.edit(text);
         std::vector<uint8_t> back;
         int32_t version = -9;
         ASSERT_TRUE(Read(c, text, back, &version)) << text;
@@ -79,6 +80,7 @@ TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
     for (const Case& c : AllCases()) {
         std::string text;
         ASSERT_TRUE(Write(c, Patterned(c), text));
+        if (c.edit) text = c.edit(text);
         const FormTable& t = *c.form->table;
         for (uint16_t i = 0; i < t.rowCount; ++i) {
             const FormMember& m = t.rows[i];
