@@ -270,13 +270,13 @@ bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* r
     const size_t entries = list ? static_cast<size_t>(count) : 1;
     memset(rec, 0, entries * f.size);
     if (f.stamped && !list) memcpy(rec, &f.size, sizeof f.size);
-    ReadContext c{intf, 0, false};
+    ReadContext c{intf, f.versionStart, false};
     const CVovJsonNode* root = doc.GetRoot();
     if (!root) {
         VOV_TRACE(intf, JSon, "Root Not Found");
         return false;
     }
-    if (version) *version = 0;
+    if (version) *version = c.version;
     bool ok = true;
     if (!list) ok = ReadTable(c, *f.table, root, rec);
     for (size_t i = 0; list && ok && i < entries; ++i) {
@@ -339,6 +339,8 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
 }
 
 }  // namespace
+
+void MemberNotFound(const ReadContext& c, const char* key) { NotFound(c, key); }
 
 bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec) {
     return ReadTable(c, t, obj, rec);

@@ -215,6 +215,7 @@ struct FormRecord {
     const char* listLabel;      // a list: "%d -> %s Not Found" names it so
     const char* elementLine;    // a list: the writer's line for an element it cannot create (none: no line)
     bool (*writeIf)(const uint8_t* entry) = nullptr;   // a list: the writer leaves out an entry that fails
+    int32_t versionStart = 0;   // the version the reader starts from once the text is parsed
 };
 
 // The shared reader and writer of one record (versioned or not: a null
@@ -277,6 +278,8 @@ constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, u
 // For hooks: the rows of a table read from, or written into, one object.
 bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec);
 void WriteMembers(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const uint8_t* rec);
+// The "%s Not Found" line of a member.
+void MemberNotFound(const ReadContext& c, const char* key);
 
 template <typename T, size_t N>
 constexpr uint16_t Capacity(T (&)[N]) { return static_cast<uint16_t>(N); }
@@ -308,5 +311,7 @@ extern const FormRecord kApplicationList;
 extern const FormRecord kLoyaltyServiceList;
 extern const FormRecord kLoyaltyServiceReqForm;
 extern const FormRecord kInvoiceInfoForm;
+extern const FormRecord kPaymentRequestForm;
+extern const FormRecord kCardInfoForm;
 
 }  // namespace jsonform

@@ -96,7 +96,9 @@ TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
             const bool optional = m.need == Need::Optional || m.need == Need::OptionalAbove;
             EXPECT_EQ(optional, ok);
             EXPECT_TRUE(Has(Messages("JSon"), std::string(m.key) + " Not Found"));
-            if (ok) {
+            bool shared = false;   // another key fills the same field
+            for (uint16_t k = 0; k < t.rowCount; ++k) shared = shared || (k != i && t.rows[k].offset == m.offset);
+            if (ok && !shared) {
                 bool zero = true;
                 for (uint16_t k = 0; k < m.width; ++k) zero = zero && back[m.offset + k] == 0;
                 EXPECT_TRUE(zero);
