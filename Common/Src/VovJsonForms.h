@@ -111,7 +111,7 @@ struct FormMember {
     const FormHook* hook;
     int64_t constant = 0;               // Constant: the number written
     const char* constantText = nullptr; // Constant: the text written instead
-    uint16_t element = 0;               // Numbers: bytes of one number
+    uint16_t element = 0;               // Numbers: bytes of one number; a hook: its own size
 
     constexpr FormMember Optional() const { return With(Need::Optional, 0); }
     constexpr FormMember RequiredIfPrevious() const { return With(Need::RequiredIfPrevious, 0); }
@@ -313,5 +313,8 @@ extern const FormRecord kLoyaltyServiceReqForm;
 extern const FormRecord kInvoiceInfoForm;
 extern const FormRecord kPaymentRequestForm;
 extern const FormRecord kCardInfoForm;
+extern const FormRecord kEchoForm;
+extern const FormRecord kPairingRequestForm;
+extern const FormRecord kPairingResponseForm;
 
 }  // namespace jsonform

@@ -103,6 +103,7 @@ struct Case {
     void (*fix)(uint8_t* rec, int n);   // makes a patterned record one the form can carry
     void (*forget)(uint8_t* rec, int n);   // what this form does not read back, beyond its rows
     std::string (*edit)(const std::string& text) = nullptr;   // what the reader needs that the writer leaves out
+    bool writerOnly = false;   // the form has no reader
 };
 
 inline size_t Bytes(const Case& c) { return c.form->size * static_cast<size_t>(c.count < 0 ? 1 : c.count); }

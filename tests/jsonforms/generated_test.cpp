@@ -46,7 +46,7 @@ void ExpectOrder(const FormTable& t, const CVovJsonNode* obj, int version, const
 
 TEST_F(Generated, PatternedRecordsRoundTrip) {
     for (const Case& c : AllCases()) {
-        if (!c.form->table) continue;
+        if (c.writerOnly) continue;
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> rec = Patterned(c);
         std::string text;
@@ -78,6 +78,7 @@ TEST_F(Generated, KeysComeInTableOrder) {
 
 TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
     for (const Case& c : AllCases()) {
+        if (c.writerOnly) continue;
         std::string text;
         ASSERT_TRUE(Write(c, Patterned(c), text));
         if (c.edit) text = c.edit(text);
@@ -109,7 +110,7 @@ TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
 
 TEST_F(Generated, ShortListsAndNullElements) {
     for (const Case& c : AllCases()) {
-        if (c.count < 1) continue;
+        if (c.count < 1 || c.writerOnly) continue;
         SCOPED_TRACE(c.name);
         std::string text;
         ASSERT_TRUE(Write(c, Patterned(c), text));
