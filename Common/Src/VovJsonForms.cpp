@@ -260,7 +260,7 @@ namespace {
 // list, which are read by position from the root, whatever its kind.
 bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* rec, int64_t count,
           int32_t* version) {
-    if (version) *version = f.versionBeforeParse;
+    if (version && f.versionBeforeParse != kKeepVersion) *version = f.versionBeforeParse;
     VOV_TRACE(intf, JSon, "%s", f.texts->readStart);
     if (!rec) return false;
     CVovJson doc;

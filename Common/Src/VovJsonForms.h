@@ -211,12 +211,15 @@ struct FormRecord {
     const FormTexts* texts;
     uint32_t size;              // bytes of the record, or of one entry of a list
     bool stamped;               // its first u32 is the size stamp
-    int32_t versionBeforeParse; // the version out before the text is read
+    int32_t versionBeforeParse; // the version out before the text is read (kKeepVersion: left as it is)
     const char* listLabel;      // a list: "%d -> %s Not Found" names it so
     const char* elementLine;    // a list: the writer's line for an element it cannot create (none: no line)
     bool (*writeIf)(const uint8_t* entry) = nullptr;   // a list: the writer leaves out an entry that fails
     int32_t versionStart = 0;   // the version the reader starts from once the text is parsed
 };
+
+// A reader whose version out stays as the caller had it until the text parsed.
+constexpr int32_t kKeepVersion = INT32_MIN;
 
 // The shared reader and writer of one record (versioned or not: a null
 // version pointer, a version of 0), and of a list of count entries, which
@@ -316,5 +319,7 @@ extern const FormRecord kCardInfoForm;
 extern const FormRecord kEchoForm;
 extern const FormRecord kPairingRequestForm;
 extern const FormRecord kPairingResponseForm;
+extern const FormRecord kInterfaceXmlDataForm;
+extern const FormRecord kGlobalXmlDataForm;
 
 }  // namespace jsonform

@@ -180,9 +180,10 @@ const FormTexts kCardInfoTexts{
 
 }  // namespace
 
-const FormRecord kPaymentRequestForm{&kPaymentRequest, &kPaymentRequestTexts, sizeof(ST_PAYMENT_REQUEST), true, 0,
+const FormRecord kPaymentRequestForm{&kPaymentRequest, &kPaymentRequestTexts, sizeof(ST_PAYMENT_REQUEST), true, kKeepVersion,
                                      nullptr, nullptr};
-const FormRecord kCardInfoForm{&kCardInfo, &kCardInfoTexts, sizeof(ST_CARD_INFO), true, 1, nullptr, nullptr, nullptr, 1};
+const FormRecord kCardInfoForm{&kCardInfo, &kCardInfoTexts, sizeof(ST_CARD_INFO), true, kKeepVersion, nullptr, nullptr,
+                               nullptr, 1};
 
 }  // namespace jsonform
 

@@ -55,6 +55,8 @@ inline const std::vector<Case>& AllCases() {
         {"PaymentRequest v6", &kPaymentRequestForm, -1, 6, 6, FiveRawBytes, nullptr, AddOriginalInstalments},
         {"CardInfo v1", &kCardInfoForm, -1, 1, 1, nullptr, nullptr},
         {"CardInfo v2", &kCardInfoForm, -1, 2, 2, nullptr, nullptr},
+        {"InterfaceXmlData v0", &kInterfaceXmlDataForm, -1, 0, 1, nullptr, nullptr},
+        {"GlobalXmlData", &kGlobalXmlDataForm, -1, 0, 0, nullptr, nullptr},
         {"Echo v0", &kEchoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
         {"PairingResponse text", &kPairingResponseForm, -1, 1, 1, nullptr, nullptr, nullptr, true},

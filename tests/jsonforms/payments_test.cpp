@@ -182,7 +182,10 @@ TEST_F(Payments, CardVersions) {
     ST_CARD_INFO card;
     int32_t version = -1;
     EXPECT_FALSE(JsonToCardInfo(nullptr, "[", &card, &version));
-    EXPECT_EQ(1, version);
+    EXPECT_EQ(-1, version) << "untouched when the text does not parse";
+    ST_PAYMENT_REQUEST req;
+    EXPECT_FALSE(JsonToPaymentRequest(nullptr, "[", &req, &version));
+    EXPECT_EQ(-1, version);
 }
 
 TEST_F(Payments, StartAndEndLines) {
