@@ -243,6 +243,7 @@ void WriteTable(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const ui
 }
 
 void TraceLine(CVovInterface* intf, const char* text, LineArgs args, int32_t max, int32_t version) {
+    if (!text) return;   // a form without this converter
     switch (args) {
     case LineArgs::None: VOV_TRACE(intf, JSon, "%s", text); return;
     case LineArgs::Max: VOV_TRACE(intf, JSon, text, max); return;
@@ -341,6 +342,37 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
 }  // namespace
 
 void MemberNotFound(const ReadContext& c, const char* key) { NotFound(c, key); }
+
+namespace {
+
+uint16_t CountedLength(const FormMember& m, const uint8_t* rec) {
+    uint16_t n;
+    memcpy(&n, rec + m.element, sizeof n);
+    return n < m.width ? n : m.width;
+}
+
+// Bytes as many as their length field says, never more than the field:
+// required, written and read only when the length is not 0.
+bool ReadCountedBytes(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
+    const uint16_t n = CountedLength(m, rec);
+    if (n == 0) return true;
+    const CVovJsonNode* node = obj->FindMember(m.key);
+    if (!node) {
+        NotFound(c, m.key);
+        return false;
+    }
+    node->GetBinary(rec + m.offset, n);
+    return true;
+}
+
+void WriteCountedBytes(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const uint8_t* rec) {
+    const uint16_t n = CountedLength(m, rec);
+    if (n) Added(c, obj->AddBinary(m.key, rec + m.offset, n));
+}
+
+}  // namespace
+
+const FormHook kCountedBytes{"CountedBytes", ReadCountedBytes, WriteCountedBytes};
 
 bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec) {
     return ReadTable(c, t, obj, rec);

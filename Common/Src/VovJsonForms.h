@@ -278,6 +278,15 @@ constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, u
     return m;
 }
 
+// Base64 of as many bytes as a u16 length field of the record says (at
+// lengthOffset), never more than the field; only when the length is not 0.
+extern const FormHook kCountedBytes;
+constexpr FormMember CountedBytes(const char* key, uint32_t offset, uint16_t width, uint16_t lengthOffset) {
+    FormMember m = Hooked(key, nullptr, offset, width, &kCountedBytes);
+    m.element = lengthOffset;
+    return m;
+}
+
 // For hooks: the rows of a table read from, or written into, one object.
 bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec);
 void WriteMembers(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const uint8_t* rec);
@@ -321,5 +330,12 @@ extern const FormRecord kPairingRequestForm;
 extern const FormRecord kPairingResponseForm;
 extern const FormRecord kInterfaceXmlDataForm;
 extern const FormRecord kGlobalXmlDataForm;
+extern const FormRecord kOnlineInvoiceInfoForm;
+extern const FormRecord kTaxFreeInfoForm;
+extern const FormRecord kSmmDataForm;
+extern const FormRecord kSmmBilgiFisiDataForm;
+extern const FormRecord kGiderPusulasiForm;
+extern const FormRecord kEBiletForm;
+extern const FormRecord kEIrsaliyeBilgiForm;
 
 }  // namespace jsonform

@@ -143,6 +143,7 @@ TEST_F(Generated, ShortListsAndNullElements) {
 
 TEST_F(Generated, ABufferTooSmallTracesOnlyTheStart) {
     for (const Case& c : AllCases()) {
+        if (!c.form->texts->writeStart) continue;   // a reader only
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> rec = Patterned(c);
         std::string text;
