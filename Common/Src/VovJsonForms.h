@@ -337,5 +337,8 @@ extern const FormRecord kSmmBilgiFisiDataForm;
 extern const FormRecord kGiderPusulasiForm;
 extern const FormRecord kEBiletForm;
 extern const FormRecord kEIrsaliyeBilgiForm;
+extern const FormRecord kVasPaymentServiceList;
+extern const FormRecord kLoyaltyProcessForm;
+extern const FormRecord kCloseForm;
 
 }  // namespace jsonform
