@@ -71,5 +71,6 @@
 #include "ZepLinkTicket.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
+#include "ZepLinkFunctions.h"
 
 #endif
