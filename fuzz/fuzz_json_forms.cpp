@@ -15,6 +15,7 @@
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkFunctions.h"
 #include "ZepLinkPairing.h"
 #include "ZepLinkSettings.h"
 #include "../tests/support/QuietConfig.h"
@@ -106,6 +107,14 @@ const Form kForms[] = {
     READ_ONLY(ST_E_IRSALIYE_BILGI, ((void)v, JsonToEIrsaliyeBilgi(nullptr, t, As<ST_E_IRSALIYE_BILGI>(r)))),
     ONE(ST_LOYALTY_PROCESS, ((void)v, JsonToLoyaltyProcess(nullptr, t, As<ST_LOYALTY_PROCESS>(r))),
         ((void)v, LoyaltyProcessToJson(nullptr, b, m, As<ST_LOYALTY_PROCESS>(r)))),
+    LIST(ST_UNIQUE_ID, 4, ((void)v, JsonToUniqueIds(nullptr, t, As<ST_UNIQUE_ID>(r), 4)),
+         ((void)v, UniqueIdsToJson(nullptr, b, m, As<ST_UNIQUE_ID>(r), 4))),
+    ONE(ST_TRANS_PAYMENT_PRINT, ((void)v, JsonToTransPaymentPrint(nullptr, t, As<ST_TRANS_PAYMENT_PRINT>(r))),
+        ((void)v, TransPaymentPrintToJson(nullptr, b, m, As<ST_TRANS_PAYMENT_PRINT>(r)))),
+    ONE(ST_TRANS_INQUIRY, ((void)v, JsonToTransInquiry(nullptr, t, As<ST_TRANS_INQUIRY>(r))),
+        ((void)v, TransInquiryToJson(nullptr, b, m, As<ST_TRANS_INQUIRY>(r)))),
+    ONE(ST_PCI_24H_RESET_INFO, ((void)v, JsonToPci24hResetInfo(nullptr, t, As<ST_PCI_24H_RESET_INFO>(r))),
+        ((void)v, Pci24hResetInfoToJson(nullptr, b, m, As<ST_PCI_24H_RESET_INFO>(r)))),
 };
 
 }  // namespace

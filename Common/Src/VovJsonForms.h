@@ -39,6 +39,7 @@ enum class Kind : uint8_t {
     Hook,             // a member that only its hook reads and writes
     Constant,         // written as a fixed number or text; the reader only looks it up
     Numbers,          // an array of bare unsigned numbers, one per element of the field
+    Texts,            // an array of bare texts, one per element of the field
 };
 
 enum class Need : uint8_t {
@@ -277,6 +278,20 @@ constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, u
     m.element = element;
     return m;
 }
+// Bare texts of element bytes each; with a FormArray, as many as its writeCount says.
+constexpr FormMember Texts(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+                           const FormArray* counted) {
+    FormMember m = Row(key, Kind::Texts, offset, width);
+    m.element = element;
+    m.array = counted;
+    return m;
+}
+constexpr FormMember CountedNumbers(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+                                    const FormArray* counted) {
+    FormMember m = Numbers(key, offset, width, element);
+    m.array = counted;
+    return m;
+}
 
 // Base64 of as many bytes as a u16 length field of the record says (at
 // lengthOffset), never more than the field; only when the length is not 0.
@@ -340,5 +355,14 @@ extern const FormRecord kEIrsaliyeBilgiForm;
 extern const FormRecord kVasPaymentServiceList;
 extern const FormRecord kLoyaltyProcessForm;
 extern const FormRecord kCloseForm;
+extern const FormRecord kPaymentResponseForm;
+extern const FormRecord kBankResponseList;
+extern const FormRecord kTransPaymentPrintForm;
+extern const FormRecord kTransInquiryForm;
+extern const FormRecord kUniqueIdList;
+extern const FormRecord kPci24hResetInfoForm;
+extern const FormRecord kAllowedKdvInfoForm;
+extern const FormRecord kNaceInfoForm;
+extern const FormRecord kLastTransInfoForm;
 
 }  // namespace jsonform

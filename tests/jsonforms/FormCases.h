@@ -35,6 +35,7 @@ inline void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
     case Kind::Int:
     case Kind::Numbers:
         for (uint16_t i = 0; i < m.width; ++i) field[i] = static_cast<uint8_t>(s + 3 * i + 1);
+        if (m.kind == Kind::Numbers && m.array && m.array->writeCount.width) StoreCount(rec, m.array->writeCount, 2);
         break;
     case Kind::Text:
     case Kind::Base64OutTextIn:
@@ -67,6 +68,10 @@ inline void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
     }
     case Kind::Hook:
     case Kind::Constant:
+        break;
+    case Kind::Texts:
+        for (int i = 0; i + 1 < m.width; ++i) field[i] = static_cast<uint8_t>((i + 1) % m.element ? 'A' + (s + i) % 26 : 0);
+        if (m.array && m.array->writeCount.width) StoreCount(rec, m.array->writeCount, 2);
         break;
     }
 }
