@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,5 +173,27 @@ inline bool Has(const std::vector<std::string>& lines, const std::string& line) 
         if (l == line) return true;
     return false;
 }
+
+// A converter call and the first and last JSon lines it must write.
+struct LineCase {
+    std::function<bool()> call;
+    const char* start;
+    const char* end;
+};
+
+class FormTest : public jsontest::LoggedTest {
+protected:
+    void ExpectLines(const std::vector<LineCase>& cases) {
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(c.start);
+            Mark();
+            ASSERT_TRUE(c.call());
+            const std::vector<std::string> lines = Messages("JSon");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(c.start, lines.front());
+            EXPECT_EQ(c.end, lines.back());
+        }
+    }
+};
 
 }  // namespace formtest

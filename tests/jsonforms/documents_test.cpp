@@ -12,7 +12,7 @@ using namespace formtest;
 
 namespace {
 
-class Documents : public jsontest::LoggedTest {};
+class Documents : public FormTest {};
 
 const std::string kInvoiceHead =
     R"({"CustomerName":"C","VKN":"1234567890","HomeAddress":"H","District":"D","City":"I","Country":"T",)"

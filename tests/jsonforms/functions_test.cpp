@@ -14,7 +14,7 @@ using namespace formtest;
 
 namespace {
 
-class Functions : public jsontest::LoggedTest {};
+class Functions : public FormTest {};
 
 }  // namespace
 
@@ -132,11 +132,6 @@ TEST_F(Functions, LastTransactionWritesAllPayments) {
 }
 
 TEST_F(Functions, StartAndEndLines) {
-    struct Row {
-        std::function<bool()> call;
-        const char* start;
-        const char* end;
-    };
     ST_TRANS_PAYMENT_PRINT p = {};
     ST_TRANS_INQUIRY q = {};
     ST_UNIQUE_ID u[1] = {};
@@ -145,7 +140,7 @@ TEST_F(Functions, StartAndEndLines) {
     ST_ALLOWED_KDV_INFO k = {};
     ST_NACE_INFO n = {};
     static char buf[8192];
-    const Row rows[] = {
+    ExpectLines({
         {[&] { return TransPaymentPrintToJson(nullptr, buf, 999, &p); }, "ST_TRANS_PAYMENT_PRINT TO JSON START >>>> Max=999", "ST_TRANS_PAYMENT_PRINT TO JSON END <<<<<<"},
         {[&] { return JsonToTransPaymentPrint(nullptr, buf, &p); }, "JSON TO ST_TRANS_PAYMENT_PRINT START >>>>", "JSON TO ST_TRANS_PAYMENT_PRINT END <<<<<<"},
         {[&] { return TransInquiryToJson(nullptr, buf, 2999, &q); }, "ST_TRANS_INQUIRY TO JSON START >>>> Max=2999", "ST_TRANS_INQUIRY TO JSON END <<<<<<"},
@@ -157,14 +152,5 @@ TEST_F(Functions, StartAndEndLines) {
         {[&] { return BankResponsesToJson(nullptr, buf, 999, b, 1); }, "MULTIPLE BANK RESPONSE TO JSON START >>>> Max=999", "MULTIPLE BANK RESPONSE TO JSON END <<<<<<"},
         {[&] { return AllowedKdvInfoToJson(nullptr, buf, 999, &k); }, "ST_ALLOWED_KDV_INFO TO JSON START >>>> Max=999", "ST_ALLOWED_KDV_INFO TO JSON END <<<<<<"},
         {[&] { return NaceInfoToJson(nullptr, buf, 999, &n); }, "ST_NACE_INFO TO JSON START >>>> Max=999", "ST_NACE_INFO TO JSON END <<<<<<"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.start);
-        Mark();
-        ASSERT_TRUE(row.call());
-        const std::vector<std::string> lines = Messages("JSon");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(row.start, lines.front());
-        EXPECT_EQ(row.end, lines.back());
-    }
+    });
 }

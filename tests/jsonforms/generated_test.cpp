@@ -12,7 +12,7 @@ using namespace formtest;
 
 namespace {
 
-class Generated : public jsontest::LoggedTest {};
+class Generated : public FormTest {};
 
 std::vector<std::string> Keys(const CVovJsonNode* obj) {
     std::vector<std::string> out;

@@ -13,7 +13,7 @@ using namespace formtest;
 
 namespace {
 
-class Services : public jsontest::LoggedTest {};
+class Services : public FormTest {};
 
 }  // namespace
 

@@ -9,7 +9,7 @@ using namespace formtest;
 
 namespace {
 
-class Settings : public jsontest::LoggedTest {};
+class Settings : public FormTest {};
 
 std::string Members(const std::string& without, const std::string& extra = "") {
     const char* all[][2] = {
