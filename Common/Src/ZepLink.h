@@ -56,7 +56,9 @@
  *   ZepLinkSecurity.h   application fingerprint settings
  *   ZepLinkFiscal.h     ticket and transaction records
  *   ZepLinkTicket.h     receipt transactions and their request builders
- *   ZepLinkDocuments.h  adjustments, documents and further ticket types */
+ *   ZepLinkDocuments.h  adjustments, documents and further ticket types
+ *   ZepLinkEcrData.h    reading and setting the ECR's data
+ *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
 
@@ -71,6 +73,7 @@
 #include "ZepLinkTicket.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
+#include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 
 #endif
