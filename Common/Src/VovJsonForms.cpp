@@ -164,6 +164,7 @@ void WriteArray(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const u
         }
         CVovJsonNode* el = arr->AddStruct(nullptr);
         if (!el) {
+            if (a.elementLine) VOV_TRACE(c.intf, JSon, "%s", a.elementLine);
             c.failed = true;
             return;
         }
@@ -268,7 +269,7 @@ bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* r
 // The shared steps of a writer: one record (count < 0) as an object, or
 // the first count entries as an array of objects.
 bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const uint8_t* rec, int64_t count,
-           int32_t version) {
+           int32_t version, const void* arg) {
     TraceLine(intf, f.texts->writeStart, f.texts->writeStartArgs, max, version);
     if (!rec) return false;
     const bool list = count >= 0;
@@ -279,14 +280,19 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
         return false;
     }
     WriteContext c{intf, version, false};
+    c.arg = arg;
     if (!list) WriteTable(c, *f.table, root, rec);
     for (int64_t i = 0; list && !c.failed && i < count; ++i) {
+        const uint8_t* entry = rec + static_cast<size_t>(i) * f.size;
+        if (f.writeIf && !f.writeIf(entry)) continue;
         CVovJsonNode* el = root->AddStructWithNameLen(nullptr, 0);
         if (!el) {
-            VOV_TRACE(intf, JSon, "%s", f.elementLine);
+            if (f.elementLine) VOV_TRACE(intf, JSon, "%s", f.elementLine);
+            if (buf && max > 0) buf[0] = 0;
             return false;
         }
-        WriteTable(c, *f.table, el, rec + static_cast<size_t>(i) * f.size);
+        c.entry = i;
+        WriteTable(c, *f.table, el, entry);
     }
     if (c.failed) {
         VOV_TRACE(intf, JSon, "Member Can't Create!");
@@ -308,7 +314,7 @@ bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void
 
 bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* record,
                  int32_t version) {
-    return Write(f, intf, buf, max, static_cast<const uint8_t*>(record), -1, version);
+    return Write(f, intf, buf, max, static_cast<const uint8_t*>(record), -1, version, nullptr);
 }
 
 bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* records, int64_t count,
@@ -317,8 +323,8 @@ bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* 
 }
 
 bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
-               int64_t count, int32_t version) {
-    return Write(f, intf, buf, max, static_cast<const uint8_t*>(records), count < 0 ? 0 : count, version);
+               int64_t count, int32_t version, const void* arg) {
+    return Write(f, intf, buf, max, static_cast<const uint8_t*>(records), count < 0 ? 0 : count, version, arg);
 }
 
 // ---- Hooks -------------------------------------------------------------------
@@ -455,12 +461,6 @@ bool LoyaltyPresent(const uint8_t* entry) {
     return l.name[0] || l.CustomerId[0] || l.ServiceId || l.u16AppId || l.CustomerIdType;
 }
 
-template <typename T, size_t N>
-constexpr uint16_t Capacity(T (&)[N]) { return static_cast<uint16_t>(N); }
-
-#define JSON_COUNT(T, f) FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), false}
-#define JSON_SIGNED_COUNT(T, f) FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), true}
-constexpr FormCount kNoCount{0, 0, false};
 
 // ---- Item form ---------------------------------------------------------------
 

@@ -73,6 +73,8 @@ struct WriteContext {
     CVovInterface* intf;
     int32_t version;
     bool failed;
+    const void* arg = nullptr;   // the converter's own extra argument, for its hooks
+    int64_t entry = 0;           // index of the list entry being written
 };
 
 struct FormMember;
@@ -159,6 +161,7 @@ struct FormArray {
     bool skipNull;         // the reader skips null elements (else reads them as objects)
     bool (*present)(const uint8_t* entry);   // writer: null for an entry that fails (none: all)
     const char* label;     // "%d -> %s Not Found"
+    const char* elementLine = nullptr;   // writer: an element it cannot create fails with this line
 };
 
 struct FormTable {
@@ -189,7 +192,8 @@ struct FormRecord {
     bool stamped;               // its first u32 is the size stamp
     int32_t versionBeforeParse; // the version out before the text is read
     const char* listLabel;      // a list: "%d -> %s Not Found" names it so
-    const char* elementLine;    // a list: the writer's line for an element it cannot create
+    const char* elementLine;    // a list: the writer's line for an element it cannot create (none: no line)
+    bool (*writeIf)(const uint8_t* entry) = nullptr;   // a list: the writer leaves out an entry that fails
 };
 
 // The shared reader and writer of one record (versioned or not: a null
@@ -202,7 +206,7 @@ bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t ma
 bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* records, int64_t count,
               int32_t* version);
 bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
-               int64_t count, int32_t version);
+               int64_t count, int32_t version, const void* arg = nullptr);
 
 // Row makers: a field of record type T.
 #define JSON_FIELD(T, f) static_cast<uint32_t>(offsetof(T, f)), static_cast<uint16_t>(sizeof(static_cast<T*>(nullptr)->f))
@@ -233,6 +237,13 @@ constexpr FormMember Hooked(const char* key, const char* altKey, uint32_t offset
     return m;
 }
 
+template <typename T, size_t N>
+constexpr uint16_t Capacity(T (&)[N]) { return static_cast<uint16_t>(N); }
+
+#define JSON_COUNT(T, f) jsonform::FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), false}
+#define JSON_SIGNED_COUNT(T, f) jsonform::FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), true}
+constexpr FormCount kNoCount{0, 0, false};
+
 template <size_t N>
 constexpr FormTable Table(const FormMember (&rows)[N]) {
     return FormTable{rows, static_cast<uint16_t>(N), nullptr, 0, nullptr};
@@ -241,5 +252,14 @@ constexpr FormTable Table(const FormMember (&rows)[N]) {
 // The forms built so far, for the tests that walk their tables.
 extern const FormRecord kTicketForm;
 extern const FormRecord kItemForm;
+extern const FormRecord kTaxRateList;
+extern const FormRecord kDepartmentList;
+extern const FormRecord kExchangeList;
+extern const FormRecord kExchangeProfileList;
+extern const FormRecord kTicketHeaderForm;
+extern const FormRecord kUserMessageList;
+extern const FormRecord kUserMessageExList;
+extern const FormRecord kCashierList;
+extern const FormRecord kReturnCodeList;
 
 }  // namespace jsonform
