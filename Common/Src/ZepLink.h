@@ -56,7 +56,8 @@
  *   ZepLinkSecurity.h   application fingerprint settings
  *   ZepLinkFiscal.h     ticket and transaction records
  *   ZepLinkTicket.h     receipt transactions and their request builders
- *   ZepLinkDocuments.h  adjustments, documents and further ticket types */
+ *   ZepLinkDocuments.h  adjustments, documents and further ticket types
+ *   ZepLinkJson.h       the same commands with records as JSON text */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
 
@@ -71,5 +72,6 @@
 #include "ZepLinkTicket.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
+#include "ZepLinkJson.h"
 
 #endif

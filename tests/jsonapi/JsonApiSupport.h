@@ -1,0 +1,102 @@
+// Fixture of the JSON export tests: a paired interface to the simulated ECR
+// over loopback TCP or a pseudo-terminal, with every log kind on, and the
+// inputs the readers take.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimDocuments.h"
+#include "TestSupport.h"
+#include "JSonFunctions.h"
+#include "VovJson.h"
+#include "ZepLink.h"
+
+namespace jsonapitest {
+
+using simecr::Line;
+using simecr::SimDocumentsEcr;
+using simecr::SimEcrLink;
+
+constexpr uint32_t kTimeout = 3000;
+constexpr uint64_t kTrx = 0x1122334455667788ull;
+constexpr int32_t kBig = 1 << 20;
+
+inline ST_ITEM SampleItem() {
+    ST_ITEM it;
+    memset(&it, 0, sizeof it);
+    it.type = 1;
+    it.deptIndex = 1;
+    it.amount = 250;
+    it.currency = 949;
+    it.count = 1000;
+    it.countPrecition = 3;
+    strcpy(it.name, "EKMEK");
+    return it;
+}
+
+inline std::string ItemJson(int32_t version) {
+    ST_ITEM it = SampleItem();
+    std::vector<char> buf(8192);
+    EXPECT_TRUE(ItemToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), &it, version));
+    return buf.data();
+}
+
+inline std::string MessagesJson(int n) {
+    std::vector<ST_USER_MESSAGE> lines(n);
+    memset(lines.data(), 0, lines.size() * sizeof lines[0]);
+    for (int i = 0; i < n; ++i) {
+        lines[i].len = static_cast<uint8_t>(snprintf(lines[i].message, sizeof lines[i].message, "SATIR %d", i));
+    }
+    std::vector<char> buf(4096 + 200 * n);
+    EXPECT_TRUE(UserMessagesToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), lines.data(),
+                                   static_cast<uint8_t>(n)));
+    return buf.data();
+}
+
+inline std::string MessagesExJson(int n) {
+    std::vector<ST_USER_MESSAGE_EX> lines(n);
+    memset(lines.data(), 0, lines.size() * sizeof lines[0]);
+    for (int i = 0; i < n; ++i) snprintf(lines[i].message, sizeof lines[i].message, "UZUN SATIR %d", i);
+    std::vector<char> buf(8192 + 2000 * n);
+    EXPECT_TRUE(UserMessagesExToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), lines.data(),
+                                     static_cast<uint8_t>(n)));
+    return buf.data();
+}
+
+class JsonLink : public ::testing::TestWithParam<Line> {
+protected:
+    void SetUp() override {
+        zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(true));
+        ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
+        ecr.reset(new SimDocumentsEcr());
+        link.reset(new SimEcrLink(*ecr, GetParam()));
+        ASSERT_EQ(link->Status(), 0u);
+        ecr->Attach(link->Transport());
+        ASSERT_EQ(link->Pair(), 0u);
+        hInt = link->Handle();
+    }
+
+    void TearDown() override {
+        if (ecr) {
+            std::vector<std::string> v = ecr->Violations();
+            EXPECT_TRUE(v.empty()) << v.front();
+        }
+    }
+
+    zeptest::TempDir dir;
+    std::unique_ptr<SimDocumentsEcr> ecr;
+    std::unique_ptr<SimEcrLink> link;
+    uint32_t hInt = 0;
+};
+
+inline std::string LineName(const ::testing::TestParamInfo<Line>& info) {
+    return info.param == Line::Tcp ? "Tcp" : "Pty";
+}
+
+}  // namespace jsonapitest
