@@ -79,6 +79,19 @@ bool ReadArray(ReadContext& c, const FormMember& m, const CVovJsonNode* node, ui
     return true;
 }
 
+// Every element is required; a missing one names the member.
+bool ReadNumbers(ReadContext& c, const FormMember& m, const CVovJsonNode* node, uint8_t* field) {
+    for (uint16_t at = 0; at + m.element <= m.width; at = static_cast<uint16_t>(at + m.element)) {
+        const CVovJsonNode* el = node->GetItem(at / m.element);
+        if (!el) {
+            NotFound(c, m.key);
+            return false;
+        }
+        StoreNumber(field + at, m.element, el->GetUInt64());
+    }
+    return true;
+}
+
 bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
     bool required = true;
     const int64_t count = m.array && m.array->readCount.width ? LoadCount(rec, m.array->readCount) : 1;
@@ -96,12 +109,16 @@ bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, ui
         if (count <= 0) return true;
         break;
     case Need::WriterOnly: return true;
+    case Need::OnlyAbove:
+        if (c.version <= m.needParam) return true;
+        break;
     }
     if (m.kind == Kind::Hook) return m.hook->read(c, m, obj, rec);
     const CVovJsonNode* node = obj->FindMember(m.key);
     c.previousFound = node != nullptr;
     if (!node) {
         NotFound(c, m.key);
+        if (m.step == VersionStep::SetIfMissing) c.version = m.stepValue;
         return !required;
     }
     const bool isNull = node->IsNull();
@@ -125,7 +142,10 @@ bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, ui
         return isNull || ReadTable(c, *m.nested, node, field);
     case Kind::Array:
         return isNull || ReadArray(c, m, node, rec);
+    case Kind::Numbers:
+        return isNull || ReadNumbers(c, m, node, field);
     case Kind::Hook:
+    case Kind::Constant:
         break;
     }
     return true;
@@ -205,6 +225,16 @@ void WriteMember(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const 
     case Kind::Hook:
         m.hook->write(c, m, obj, rec);
         return;
+    case Kind::Constant:
+        Added(c, m.constantText ? obj->AddString(m.key, m.constantText) : obj->AddInt64(m.key, m.constant));
+        return;
+    case Kind::Numbers: {
+        CVovJsonNode* arr = obj->AddArray(m.key);
+        Added(c, arr);
+        for (uint16_t at = 0; arr && at + m.element <= m.width; at = static_cast<uint16_t>(at + m.element))
+            Added(c, arr->AddUInt64(nullptr, LoadUnsigned(field + at, m.element)));
+        return;
+    }
     }
 }
 
@@ -240,13 +270,13 @@ bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* r
     const size_t entries = list ? static_cast<size_t>(count) : 1;
     memset(rec, 0, entries * f.size);
     if (f.stamped && !list) memcpy(rec, &f.size, sizeof f.size);
-    ReadContext c{intf, 0, false};
+    ReadContext c{intf, f.versionStart, false};
     const CVovJsonNode* root = doc.GetRoot();
     if (!root) {
         VOV_TRACE(intf, JSon, "Root Not Found");
         return false;
     }
-    if (version) *version = 0;
+    if (version) *version = c.version;
     bool ok = true;
     if (!list) ok = ReadTable(c, *f.table, root, rec);
     for (size_t i = 0; list && ok && i < entries; ++i) {
@@ -271,6 +301,8 @@ bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* r
 bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const uint8_t* rec, int64_t count,
            int32_t version, const void* arg) {
     TraceLine(intf, f.texts->writeStart, f.texts->writeStartArgs, max, version);
+    // Whatever fails below, the caller is left an empty text.
+    if (buf && max > 0) buf[0] = 0;
     if (!rec) return false;
     const bool list = count >= 0;
     CVovJson doc;
@@ -301,12 +333,26 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
     }
     doc.Dump(intf);
     if (!doc.Serialize(buf, max)) return false;
-    TraceJsonText(intf, kSourceFile, __LINE__, "szJson =", buf);
+    TraceJsonText(intf, kSourceFile, __LINE__, f.texts->outputTitle, buf);
     TraceLine(intf, f.texts->writeEnd, f.texts->writeEndArgs, max, version);
     return true;
 }
 
 }  // namespace
+
+void MemberNotFound(const ReadContext& c, const char* key) { NotFound(c, key); }
+
+bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec) {
+    return ReadTable(c, t, obj, rec);
+}
+
+void WriteMembers(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const uint8_t* rec) {
+    if (!obj) {
+        c.failed = true;
+        return;
+    }
+    WriteTable(c, t, obj, rec);
+}
 
 bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void* record, int32_t* version) {
     return Read(f, intf, text, static_cast<uint8_t*>(record), -1, version);

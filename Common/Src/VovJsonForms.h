@@ -37,6 +37,8 @@ enum class Kind : uint8_t {
     Object,           // an embedded group of fields
     Array,            // a fixed array of embedded records
     Hook,             // a member that only its hook reads and writes
+    Constant,         // written as a fixed number or text; the reader only looks it up
+    Numbers,          // an array of bare unsigned numbers, one per element of the field
 };
 
 enum class Need : uint8_t {
@@ -48,12 +50,14 @@ enum class Need : uint8_t {
     RequiredIfCount,     // required when the array's count is above 0
     OnlyIfCount,         // looked for, and required, only when the count is above 0
     WriterOnly,          // never read
+    OnlyAbove,           // looked for, and required, only when the version so far is above param
 };
 
 enum class VersionStep : uint8_t {
     None,
     Set,          // found: the version becomes param
     SetBelow10,   // found (an object: not null) while the version is below 10
+    SetIfMissing, // not found: the version becomes param
 };
 
 // A count field of the record that holds the array (width 0: none).
@@ -105,6 +109,9 @@ struct FormMember {
     const FormTable* nested;
     const FormArray* array;
     const FormHook* hook;
+    int64_t constant = 0;               // Constant: the number written
+    const char* constantText = nullptr; // Constant: the text written instead
+    uint16_t element = 0;               // Numbers: bytes of one number; a hook: its own size
 
     constexpr FormMember Optional() const { return With(Need::Optional, 0); }
     constexpr FormMember RequiredIfPrevious() const { return With(Need::RequiredIfPrevious, 0); }
@@ -113,6 +120,19 @@ struct FormMember {
     constexpr FormMember RequiredIfCount() const { return With(Need::RequiredIfCount, 0); }
     constexpr FormMember OnlyIfCount() const { return With(Need::OnlyIfCount, 0); }
     constexpr FormMember WriterOnly() const { return With(Need::WriterOnly, 0); }
+    constexpr FormMember OnlyAbove(int8_t v) const { return With(Need::OnlyAbove, v); }
+    constexpr FormMember ReaderOnly() const {
+        FormMember m = *this;
+        m.writeFrom = INT_MAX;
+        m.writeTo = INT_MIN;
+        return m;
+    }
+    constexpr FormMember SetsIfMissing(int8_t v) const {
+        FormMember m = *this;
+        m.step = VersionStep::SetIfMissing;
+        m.stepValue = v;
+        return m;
+    }
     constexpr FormMember From(int32_t v) const {
         FormMember m = *this;
         m.writeFrom = v;
@@ -183,6 +203,7 @@ struct FormTexts {
     LineArgs writeStartArgs;
     const char* writeEnd;
     LineArgs writeEndArgs;      // None or Version
+    const char* outputTitle = "szJson =";   // the written text's title in the JSonData trace
 };
 
 struct FormRecord {
@@ -194,6 +215,7 @@ struct FormRecord {
     const char* listLabel;      // a list: "%d -> %s Not Found" names it so
     const char* elementLine;    // a list: the writer's line for an element it cannot create (none: no line)
     bool (*writeIf)(const uint8_t* entry) = nullptr;   // a list: the writer leaves out an entry that fails
+    int32_t versionStart = 0;   // the version the reader starts from once the text is parsed
 };
 
 // The shared reader and writer of one record (versioned or not: a null
@@ -237,6 +259,28 @@ constexpr FormMember Hooked(const char* key, const char* altKey, uint32_t offset
     return m;
 }
 
+constexpr FormMember Constant(const char* key, int64_t v) {
+    FormMember m = Row(key, Kind::Constant, 0, 0);
+    m.constant = v;
+    return m;
+}
+constexpr FormMember ConstantText(const char* key, const char* text) {
+    FormMember m = Row(key, Kind::Constant, 0, 0);
+    m.constantText = text;
+    return m;
+}
+constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, uint16_t element) {
+    FormMember m = Row(key, Kind::Numbers, offset, width);
+    m.element = element;
+    return m;
+}
+
+// For hooks: the rows of a table read from, or written into, one object.
+bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec);
+void WriteMembers(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const uint8_t* rec);
+// The "%s Not Found" line of a member.
+void MemberNotFound(const ReadContext& c, const char* key);
+
 template <typename T, size_t N>
 constexpr uint16_t Capacity(T (&)[N]) { return static_cast<uint16_t>(N); }
 
@@ -261,5 +305,16 @@ extern const FormRecord kUserMessageList;
 extern const FormRecord kUserMessageExList;
 extern const FormRecord kCashierList;
 extern const FormRecord kReturnCodeList;
+extern const FormRecord kPluRecordForm;
+extern const FormRecord kPluGroupList;
+extern const FormRecord kApplicationList;
+extern const FormRecord kLoyaltyServiceList;
+extern const FormRecord kLoyaltyServiceReqForm;
+extern const FormRecord kInvoiceInfoForm;
+extern const FormRecord kPaymentRequestForm;
+extern const FormRecord kCardInfoForm;
+extern const FormRecord kEchoForm;
+extern const FormRecord kPairingRequestForm;
+extern const FormRecord kPairingResponseForm;
 
 }  // namespace jsonform

@@ -1,5 +1,5 @@
 // JSON forms of the ECR's sales tables: tax rates, departments, currency
-// records and profiles, the ticket header. Member tables on the converter
+// records and profiles, the ticket header, PLU records and groups. Member tables on the converter
 // frame (VovJsonForms.h).
 #include "VovJson.h"
 #include "VovJsonForms.h"
@@ -86,8 +86,41 @@ const FormTexts kTicketHeaderTexts{
     "TICKET HEADER TO JSON START >>>> Max=%d", LineArgs::Max, "TICKET HEADER TO JSON END <<<<<<", LineArgs::None,
 };
 
+// The department index and unit type go out sign-extended; the writer
+// leaves the modification time out, which the reader requires.
+const FormMember kPluRows[] = {
+    Int("deptIndex", JSON_FIELD(ST_PLU_RECORD, deptIndex)),
+    Int("unitType", JSON_FIELD(ST_PLU_RECORD, unitType)),
+    UInt("flag", JSON_FIELD(ST_PLU_RECORD, flag)),
+    UInt("lastModified", JSON_FIELD(ST_PLU_RECORD, lastModified)).ReaderOnly(),
+    Numbers("currency", JSON_FIELD(ST_PLU_RECORD, currency), sizeof(uint16_t)),
+    Numbers("amount", JSON_FIELD(ST_PLU_RECORD, amount), sizeof(uint32_t)),
+    Text("barcode", JSON_FIELD(ST_PLU_RECORD, barcode)),
+    Text("name", JSON_FIELD(ST_PLU_RECORD, name)),
+    UInt("groupParentId", JSON_FIELD(ST_PLU_RECORD, groupParentId)),
+};
+constexpr FormTable kPlu = Table(kPluRows);
+const FormTexts kPluTexts{
+    "JSON TO PLU RECORD START >>>>", "JSON TO PLU RECORD END <<<<<<", LineArgs::None,
+    "PLU RECORD TO JSON START >>>> Max=%d", LineArgs::Max, "PLU RECORD TO JSON END <<<<<<", LineArgs::None,
+};
+
+const FormMember kPluGroupRows[] = {
+    UInt("groupId", JSON_FIELD(ST_PLU_GROUP, groupId)),
+    UInt("groupFlag", JSON_FIELD(ST_PLU_GROUP, groupFlag)),
+    Text("name", JSON_FIELD(ST_PLU_GROUP, name)),
+};
+constexpr FormTable kPluGroup = Table(kPluGroupRows);
+const FormTexts kPluGroupTexts{
+    "JSON TO PLU GROUP RECORD START >>>>", "JSON TO PLU GROUP RECORD END <<<<<<", LineArgs::None,
+    "PLU GROUP RECORD TO JSON START >>>> Max=%d", LineArgs::Max, "PLU GROUP RECORD TO JSON END <<<<<<", LineArgs::None,
+};
+
 }  // namespace
 
+const FormRecord kPluRecordForm{&kPlu, &kPluTexts, sizeof(ST_PLU_RECORD), true, 0, nullptr, nullptr};
+const FormRecord kPluGroupList{&kPluGroup, &kPluGroupTexts, sizeof(ST_PLU_GROUP), true, 0, "stPluGroupRecord",
+                               "PluGroup Can't Create!"};
 const FormRecord kTaxRateList{&kTaxRate, &kTaxRateTexts, sizeof(ST_TAX_RATE), true, 0, "stTaxRates",
                               "TaxRate Can't Create!"};
 const FormRecord kDepartmentList{&kDepartment, &kDepartmentTexts, sizeof(ST_DEPARTMENT), true, 0, "stDepartment",
@@ -135,4 +168,16 @@ bool JsonToTicketHeader(CVovInterface* intf, const char* text, ST_TICKET_HEADER*
 }
 bool TicketHeaderToJson(CVovInterface* intf, char* buf, int32_t max, const ST_TICKET_HEADER* header) {
     return WriteRecord(kTicketHeaderForm, intf, buf, max, header, 0);
+}
+bool JsonToPluRecord(CVovInterface* intf, const char* text, ST_PLU_RECORD* plu) {
+    return ReadRecord(kPluRecordForm, intf, text, plu, nullptr);
+}
+bool PluRecordToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PLU_RECORD* plu) {
+    return WriteRecord(kPluRecordForm, intf, buf, max, plu, 0);
+}
+bool JsonToPluGroups(CVovInterface* intf, const char* text, ST_PLU_GROUP* list, uint8_t count) {
+    return ReadList(kPluGroupList, intf, text, list, count, nullptr);
+}
+bool PluGroupsToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PLU_GROUP* list, uint8_t count) {
+    return WriteList(kPluGroupList, intf, buf, max, list, count, 0);
 }

@@ -33,6 +33,7 @@ inline void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
     switch (m.kind) {
     case Kind::UInt:
     case Kind::Int:
+    case Kind::Numbers:
         for (uint16_t i = 0; i < m.width; ++i) field[i] = static_cast<uint8_t>(s + 3 * i + 1);
         break;
     case Kind::Text:
@@ -65,6 +66,7 @@ inline void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
         break;
     }
     case Kind::Hook:
+    case Kind::Constant:
         break;
     }
 }
@@ -100,6 +102,8 @@ struct Case {
     int readVersion;                    // the version the reader then reports
     void (*fix)(uint8_t* rec, int n);   // makes a patterned record one the form can carry
     void (*forget)(uint8_t* rec, int n);   // what this form does not read back, beyond its rows
+    std::string (*edit)(const std::string& text) = nullptr;   // what the reader needs that the writer leaves out
+    bool writerOnly = false;   // the form has no reader
 };
 
 inline size_t Bytes(const Case& c) { return c.form->size * static_cast<size_t>(c.count < 0 ? 1 : c.count); }
@@ -138,6 +142,16 @@ inline void Forget(const Case& c, std::vector<uint8_t>& rec, int version) {
     const int n = c.count < 0 ? 1 : c.count;
     for (int i = 0; i < n; ++i) ForgetTable(*c.form->table, rec.data() + i * c.form->size, version);
     if (c.forget) c.forget(rec.data(), n);
+}
+
+// The written text of a record patterned with short letter texts.
+inline std::string Golden(const FormRecord& f, int count, int version = 0) {
+    Case c{"", &f, count, version, version, nullptr, nullptr};
+    Pattern p;
+    p.textCap = 2;
+    p.ascii = true;
+    std::string text;
+    return Write(c, Patterned(c, p), text) ? text : "<failed>";
 }
 
 // Renames the first `"key":` at or after `from` to a key nobody reads.

@@ -4,8 +4,29 @@
 #include <vector>
 
 #include "FormCases.h"
+#include "ZepLinkFiscal.h"
 
 namespace formtest {
+
+// The PLU writer leaves out the modification time its reader requires.
+inline std::string AddLastModified(const std::string& text) {
+    return "{\"lastModified\":0," + text.substr(1);
+}
+
+// A request's raw data of five bytes.
+inline void FiveRawBytes(uint8_t* rec, int) {
+    ST_PAYMENT_REQUEST& r = *reinterpret_cast<ST_PAYMENT_REQUEST*>(rec);
+    r.rawDataLen = 5;
+    memcpy(r.rawData, "\x00\x01\xfe\xff\x00", 5);
+}
+// The request writer leaves out the original instalment count its reader requires.
+inline std::string AddOriginalInstalments(const std::string& text) {
+    std::string out = text;
+    const std::string at = "\"OrgTransData\":{";
+    const size_t p = out.find(at);
+    if (p != std::string::npos) out.insert(p + at.size(), "\"NumberOfinstallments\":0,");
+    return out;
+}
 
 inline const std::vector<Case>& AllCases() {
     static const std::vector<Case> cases = {
@@ -19,6 +40,25 @@ inline const std::vector<Case>& AllCases() {
         {"UserMessagesEx", &kUserMessageExList, 2, 0, 0, nullptr, nullptr},
         {"Cashiers", &kCashierList, 3, 0, 0, nullptr, nullptr},
         {"ReturnCodes", &kReturnCodeList, 3, 0, 0, nullptr, nullptr},
+        {"PluRecord", &kPluRecordForm, -1, 0, 0, nullptr, nullptr, AddLastModified},
+        {"PluGroups", &kPluGroupList, 3, 0, 0, nullptr, nullptr},
+        {"PaymentApplications", &kApplicationList, 3, 0, 0, nullptr, nullptr},
+        {"LoyaltyServices", &kLoyaltyServiceList, 1, 0, 0, nullptr, nullptr},
+        {"LoyaltyServiceReq", &kLoyaltyServiceReqForm, -1, 0, 0, nullptr, nullptr},
+        {"InvoiceInfo v0", &kInvoiceInfoForm, -1, 0, 0, nullptr, nullptr},
+        {"InvoiceInfo v1", &kInvoiceInfoForm, -1, 1, 1, nullptr, nullptr},
+        {"PaymentRequest v1", &kPaymentRequestForm, -1, 1, 1, FiveRawBytes, nullptr},
+        {"PaymentRequest v2", &kPaymentRequestForm, -1, 2, 2, FiveRawBytes, nullptr},
+        {"PaymentRequest v3", &kPaymentRequestForm, -1, 3, 3, FiveRawBytes, nullptr, AddOriginalInstalments},
+        {"PaymentRequest v4", &kPaymentRequestForm, -1, 4, 4, FiveRawBytes, nullptr, AddOriginalInstalments},
+        {"PaymentRequest v5", &kPaymentRequestForm, -1, 5, 5, FiveRawBytes, nullptr, AddOriginalInstalments},
+        {"PaymentRequest v6", &kPaymentRequestForm, -1, 6, 6, FiveRawBytes, nullptr, AddOriginalInstalments},
+        {"CardInfo v1", &kCardInfoForm, -1, 1, 1, nullptr, nullptr},
+        {"CardInfo v2", &kCardInfoForm, -1, 2, 2, nullptr, nullptr},
+        {"Echo v0", &kEchoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
+        {"PairingResponse text", &kPairingResponseForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
+        {"PairingResponse Base64", &kPairingResponseForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
     };
     return cases;
 }

@@ -46,11 +46,12 @@ void ExpectOrder(const FormTable& t, const CVovJsonNode* obj, int version, const
 
 TEST_F(Generated, PatternedRecordsRoundTrip) {
     for (const Case& c : AllCases()) {
-        if (!c.form->table) continue;
+        if (c.writerOnly) continue;
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> rec = Patterned(c);
         std::string text;
         ASSERT_TRUE(Write(c, rec, text));
+        if (c.edit) text = c.edit(text);
         std::vector<uint8_t> back;
         int32_t version = -9;
         ASSERT_TRUE(Read(c, text, back, &version)) << text;
@@ -77,8 +78,10 @@ TEST_F(Generated, KeysComeInTableOrder) {
 
 TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
     for (const Case& c : AllCases()) {
+        if (c.writerOnly) continue;
         std::string text;
         ASSERT_TRUE(Write(c, Patterned(c), text));
+        if (c.edit) text = c.edit(text);
         const FormTable& t = *c.form->table;
         for (uint16_t i = 0; i < t.rowCount; ++i) {
             const FormMember& m = t.rows[i];
@@ -94,7 +97,9 @@ TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
             const bool optional = m.need == Need::Optional || m.need == Need::OptionalAbove;
             EXPECT_EQ(optional, ok);
             EXPECT_TRUE(Has(Messages("JSon"), std::string(m.key) + " Not Found"));
-            if (ok) {
+            bool shared = false;   // another key fills the same field
+            for (uint16_t k = 0; k < t.rowCount; ++k) shared = shared || (k != i && t.rows[k].offset == m.offset);
+            if (ok && !shared) {
                 bool zero = true;
                 for (uint16_t k = 0; k < m.width; ++k) zero = zero && back[m.offset + k] == 0;
                 EXPECT_TRUE(zero);
@@ -105,7 +110,7 @@ TEST_F(Generated, EachDeletedMemberAsItsRowSays) {
 
 TEST_F(Generated, ShortListsAndNullElements) {
     for (const Case& c : AllCases()) {
-        if (c.count < 1) continue;
+        if (c.count < 1 || c.writerOnly) continue;
         SCOPED_TRACE(c.name);
         std::string text;
         ASSERT_TRUE(Write(c, Patterned(c), text));

@@ -14,14 +14,6 @@ namespace {
 
 class MessageForms : public jsontest::LoggedTest {};
 
-std::string Golden(const FormRecord& f, int count) {
-    Case c{"", &f, count, 0, 0, nullptr, nullptr};
-    Pattern p;
-    p.textCap = 2;
-    p.ascii = true;
-    std::string text;
-    return Write(c, Patterned(c, p), text) ? text : "<failed>";
-}
 
 }  // namespace
 

@@ -13,14 +13,6 @@ namespace {
 
 class Tables : public jsontest::LoggedTest {};
 
-std::string Golden(const FormRecord& f, int count, int version) {
-    Case c{"", &f, count, version, version, nullptr, nullptr};
-    Pattern p;
-    p.textCap = 2;
-    p.ascii = true;
-    std::string text;
-    return Write(c, Patterned(c, p), text) ? text : "<failed>";
-}
 
 }  // namespace
 
