@@ -159,6 +159,32 @@ bool WriteItem(Call& c) {
     return ItemToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_ITEM*>(c.record), c.version);
 }
 
+bool ReadPayment(Call& c) {
+    return JsonToPaymentRequest(c.itf, c.in, static_cast<ST_PAYMENT_REQUEST*>(c.record), &c.version);
+}
+bool WritePayment(Call& c) {
+    return PaymentRequestToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_PAYMENT_REQUEST*>(c.record),
+                                c.version);
+}
+bool ReadInvoice(Call& c) {
+    return JsonToInvoiceInfo(c.itf, c.in, static_cast<ST_INVOICE_INFO*>(c.record), &c.version);
+}
+bool WriteInvoice(Call& c) {
+    return InvoiceInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_INVOICE_INFO*>(c.record),
+                             c.version);
+}
+bool WriteEcho(Call& c) {
+    return EchoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_ECHO*>(c.record), 1);
+}
+// The pairing answer comes in the shape (text or Base64) of the request.
+bool ReadPairing(Call& c) {
+    return JsonToPairingRequest(c.itf, c.in, static_cast<ST_PAIRING_REQUEST*>(c.record), &c.shape);
+}
+bool WritePairing(Call& c) {
+    return PairingResponseToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                 static_cast<ST_PAIRING_RESPONSE*>(c.block[1]), c.shape);
+}
+
 uint8_t Narrow8(int64_t n) { return static_cast<uint8_t>(n); }
 
 bool ReadMessages(Call& c) {
@@ -250,6 +276,24 @@ constexpr Shell kSetParkingTicket = TicketOnly("Json_FP3_SetParkingTicket");
 constexpr Shell kSetTaxFreeRefundAmount = TicketOnly("Json_FP3_SetTaxFreeRefundAmount");
 constexpr Shell kSetTaxFree = TicketOnly("Json_FP3_SetTaxFree");
 
+constexpr Shell kPayment{"Json_FP3_Payment", Entry::TrxHandle,
+                         {{sizeof(ST_PAYMENT_REQUEST), Times::One, 0}, kTicket}, 2, 1, ReadPayment,
+                         {WriteTicket10, WritePayment}};
+// The export holds one request and the twin reads count of them.
+uint32_t OneRequest(const Call& c) { return c.count != 1 ? DLL_RETCODE_JSON_ERROR : 0; }
+constexpr Shell kReversePayment{"Json_FP3_ReversePayment", Entry::TrxHandle,
+                                {{sizeof(ST_PAYMENT_REQUEST), Times::One, 0}, kTicket}, 2, 1, ReadPayment,
+                                {WriteTicket10, WritePayment}, OneRequest};
+constexpr Shell kSetInvoice{"Json_FP3_SetInvoice", Entry::TrxHandle,
+                            {kTicket, {sizeof(ST_INVOICE_INFO), Times::One, 0}}, 2, 0, ReadInvoice,
+                            {WriteTicket10, WriteInvoice}};
+constexpr Shell kEcho{"Json_FP3_Echo", Entry::Handle, {{sizeof(ST_ECHO), Times::One, 0}}, 1, -1, nullptr,
+                      {WriteEcho, nullptr}};
+constexpr Shell kStartPairingInit{"Json_FP3_StartPairingInit", Entry::Handle,
+                                  {{sizeof(ST_PAIRING_REQUEST), Times::One, 0},
+                                   {sizeof(ST_PAIRING_RESPONSE), Times::One, sizeof(ST_PAIRING_RESPONSE)}},
+                                  2, -1, ReadPairing, {WritePairing, nullptr}};
+
 // The twin takes the sub-type as one byte.
 uint32_t SubTypeFits(const Call& c) { return c.count > 255 ? DLL_RETCODE_POS_DATA_ERR : 0; }
 constexpr Shell kMatrahsiz{"Json_FP3_Matrahsiz", Entry::TrxHandle, {kTicket}, 1, 0, nullptr, {WriteTicket10, nullptr},
@@ -312,6 +356,16 @@ uint32_t TicketCommand(const Shell& row, uint32_t hInt, uint64_t hTrx, char* tic
     return RunShellWith(row, c, [&](Call& call) { return twin(call.ticket, To(timeout)); });
 }
 
+// A command with one JSON record in and out beside the ticket.
+template <typename F>
+uint32_t RecordCommand(const Shell& row, uint32_t hInt, uint64_t hTrx, const char* json, char* recordBuf,
+                       int32_t recordMax, char* ticketBuf, int32_t ticketMax, uint32_t timeout, F&& twin) {
+    Call c = TrxCall(hInt, hTrx, timeout, ticketBuf, ticketMax);
+    c.in = json;
+    c.recordOut = Out{recordBuf, recordMax};
+    return RunShellWith(row, c, [&](Call& call) { return twin(call.record, call.ticket, To(timeout)); });
+}
+
 }  // namespace
 }  // namespace jsonapi
 
@@ -321,12 +375,8 @@ using namespace jsonapi;
 
 uint32_t Json_FP3_ItemSale(uint32_t hInt, uint64_t hTrx, const char* itemJson, char* itemBuf, int32_t itemMax,
                            char* ticketBuf, int32_t ticketMax, uint32_t timeout) {
-    Call c = TrxCall(hInt, hTrx, timeout, ticketBuf, ticketMax);
-    c.in = itemJson;
-    c.recordOut = Out{itemBuf, itemMax};
-    return RunShellWith(kItemSale, c, [&](Call& call) {
-        return FP3_ItemSale(hInt, hTrx, static_cast<ST_ITEM*>(call.record), call.ticket, To(timeout));
-    });
+    return RecordCommand(kItemSale, hInt, hTrx, itemJson, itemBuf, itemMax, ticketBuf, ticketMax, timeout,
+                         [&](void* r, ST_TICKET* t, int32_t to) { return FP3_ItemSale(hInt, hTrx, static_cast<ST_ITEM*>(r), t, to); });
 }
 
 uint32_t Json_FP3_Plus(uint32_t hInt, uint64_t hTrx, uint32_t amount, const char* text, char* ticketBuf,
@@ -442,7 +492,32 @@ uint32_t Json_FP3_SetTaxFreeRefundAmount(uint32_t hInt, uint64_t hTrx, uint32_t 
                          });
 }
 
+uint32_t Json_FP3_Payment(uint32_t hInt, uint64_t hTrx, const char* paymentJson, char* paymentBuf, int32_t paymentMax,
+                          char* ticketBuf, int32_t ticketMax, uint32_t timeout) {
+    return RecordCommand(kPayment, hInt, hTrx, paymentJson, paymentBuf, paymentMax, ticketBuf, ticketMax, timeout,
+                         [&](void* r, ST_TICKET* t, int32_t to) { return FP3_Payment(hInt, hTrx, static_cast<ST_PAYMENT_REQUEST*>(r), t, to); });
+}
+
+uint32_t Json_FP3_ReversePayment(uint32_t hInt, uint64_t hTrx, const char* paymentJson, char* paymentBuf,
+                                 int32_t paymentMax, uint16_t count, char* ticketBuf, int32_t ticketMax,
+                                 uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, ticketBuf, ticketMax);
+    c.in = paymentJson;
+    c.recordOut = Out{paymentBuf, paymentMax};
+    c.count = count;
+    return RunShellWith(kReversePayment, c, [&](Call& call) {
+        return FP3_ReversePayment(hInt, hTrx, static_cast<ST_PAYMENT_REQUEST*>(call.record), count, call.ticket,
+                                  To(timeout));
+    });
+}
+
 // ---- Documents and messages --------------------------------------------------
+
+uint32_t Json_FP3_SetInvoice(uint32_t hInt, uint64_t hTrx, const char* invoiceJson, char* invoiceBuf,
+                             int32_t invoiceMax, char* ticketBuf, int32_t ticketMax, uint32_t timeout) {
+    return RecordCommand(kSetInvoice, hInt, hTrx, invoiceJson, invoiceBuf, invoiceMax, ticketBuf, ticketMax, timeout,
+                         [&](void* r, ST_TICKET* t, int32_t to) { return FP3_SetInvoice(hInt, hTrx, static_cast<ST_INVOICE_INFO*>(r), t, to); });
+}
 
 uint32_t Json_FP3_SetTaxFree(uint32_t hInt, uint64_t hTrx, uint32_t flag, const char* name, const char* surname,
                              const char* passportNo, const char* city, const char* country, char* ticketBuf,
@@ -484,6 +559,28 @@ uint32_t Json_FP3_PrintUserMessage_Ex(uint32_t hInt, uint64_t hTrx, const char* 
                              return FP3_PrintUserMessage_Ex(hInt, hTrx, static_cast<ST_USER_MESSAGE_EX*>(lines),
                                                             count, t, to);
                          });
+}
+
+// ---- ECR status and pairing --------------------------------------------------
+
+uint32_t Json_FP3_Echo(uint32_t hInt, char* echoBuf, int32_t echoMax, uint32_t timeout) {
+    Call c;
+    c.hInt = hInt;
+    c.timeout = timeout;
+    c.recordOut = Out{echoBuf, echoMax};
+    return RunShellWith(kEcho, c,
+                        [&](Call& call) { return FP3_Echo(hInt, static_cast<ST_ECHO*>(call.record), To(timeout)); });
+}
+
+uint32_t Json_FP3_StartPairingInit(uint32_t hInt, const char* requestJson, char* responseBuf, int32_t responseMax) {
+    Call c;
+    c.hInt = hInt;
+    c.in = requestJson;
+    c.recordOut = Out{responseBuf, responseMax};
+    return RunShellWith(kStartPairingInit, c, [&](Call& call) {
+        return FP3_VOD_StartPairingInit(hInt, static_cast<ST_PAIRING_REQUEST*>(call.record),
+                                        static_cast<ST_PAIRING_RESPONSE*>(call.block[1]));
+    });
 }
 
 // ---- Batch and answer parsing ------------------------------------------------

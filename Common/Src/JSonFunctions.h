@@ -59,6 +59,7 @@ struct Call {
     int64_t count = 0;                  // block count and the list converters' count
     int64_t dataLen = 0;                // bytes of each return record's data area
     int32_t version = 0;                // found by the reader, given to the writer
+    uint8_t shape = 0;                  // the pairing request's shape, for its answer
     CVovInterface* itf = nullptr;
     void* block[kMaxBlocks] = {};
     ST_TICKET* ticket = nullptr;        // the ticket block, when the row has one

@@ -73,7 +73,21 @@ ZEPLINK_API uint32_t Json_FP3_SetTaxFreeRefundAmount(uint32_t hInt, uint64_t hTr
                                                      uint16_t currency, char *ticketBuf, int32_t ticketMax,
                                                      uint32_t timeout);
 
+/* The payment comes back in the key generation it was sent in. A twin's
+ * refusal (0xF031 for a bonus amount that breaks the rule) still writes
+ * both outputs. */
+ZEPLINK_API uint32_t Json_FP3_Payment(uint32_t hInt, uint64_t hTrx, const char *paymentJson, char *paymentBuf,
+                                      int32_t paymentMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+/* The JSON holds one payment request: a count other than 1 gives 0xF025
+ * with nothing sent. */
+ZEPLINK_API uint32_t Json_FP3_ReversePayment(uint32_t hInt, uint64_t hTrx, const char *paymentJson,
+                                             char *paymentBuf, int32_t paymentMax, uint16_t count, char *ticketBuf,
+                                             int32_t ticketMax, uint32_t timeout);
+
 /* ---- Documents and messages --------------------------------------------- */
+
+ZEPLINK_API uint32_t Json_FP3_SetInvoice(uint32_t hInt, uint64_t hTrx, const char *invoiceJson, char *invoiceBuf,
+                                         int32_t invoiceMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
 
 ZEPLINK_API uint32_t Json_FP3_SetTaxFree(uint32_t hInt, uint64_t hTrx, uint32_t flag, const char *name,
                                          const char *surname, const char *passportNo, const char *city,
@@ -88,6 +102,16 @@ ZEPLINK_API uint32_t Json_FP3_PrintUserMessage(uint32_t hInt, uint64_t hTrx, con
 ZEPLINK_API uint32_t Json_FP3_PrintUserMessage_Ex(uint32_t hInt, uint64_t hTrx, const char *linesJson,
                                                   char *linesBuf, int32_t linesMax, uint16_t count,
                                                   char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+
+/* ---- ECR status and pairing ----------------------------------------------
+ * The echo record goes to the ECR zeroed and comes back in its version-1
+ * form. The pairing answer is written whatever the pairing returned, in the
+ * shape (text or Base64 members) the request was given in; the pairing's
+ * waits come from the interface settings. */
+
+ZEPLINK_API uint32_t Json_FP3_Echo(uint32_t hInt, char *echoBuf, int32_t echoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_StartPairingInit(uint32_t hInt, const char *requestJson, char *responseBuf,
+                                               int32_t responseMax);
 
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups

@@ -69,6 +69,33 @@ inline std::string MessagesExJson(int n) {
     return buf.data();
 }
 
+inline std::string PaymentJson(int32_t version) {
+    ST_PAYMENT_REQUEST p;
+    memset(&p, 0, sizeof p);
+    p.typeOfPayment = 1;
+    p.subtypeOfPayment = 1;
+    p.payAmount = 250;
+    p.payAmountCurrencyCode = 949;
+    strcpy(p.paymentName, "NAKIT");
+    std::vector<char> buf(16384);
+    EXPECT_TRUE(PaymentRequestToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), &p, version));
+    return buf.data();
+}
+
+inline std::string InvoiceJson() {
+    ST_INVOICE_INFO inv;
+    memset(&inv, 0, sizeof inv);
+    std::vector<char> buf(4096);
+    EXPECT_TRUE(InvoiceInfoToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), &inv, 0));
+    return buf.data();
+}
+
+inline std::string PairingJson() {
+    return R"({"szProcOrderNumber":"000001","szProcDate":"261227","szProcTime":"120000",)"
+           R"("szExternalDeviceBrand":"POSBRAND","szExternalDeviceModel":"POSMODEL",)"
+           R"("szExternalDeviceSerialNumber":"POS-0001","szEcrSerialNumber":""})";
+}
+
 class JsonLink : public ::testing::TestWithParam<Line> {
 protected:
     void SetUp() override {

@@ -109,6 +109,13 @@ TEST_P(JsonBatch, RefusalsBeforeAnyExchange) {
     // Fewer lines than the count.
     EXPECT_EQ(Json_FP3_PrintUserMessage(hInt, kTrx, lines.c_str(), out.data(), kBig, 3, ticket.data(), kBig, kTimeout),
               DLL_RETCODE_JSON_ERROR);
+    // One request is held; the twin would read count of them.
+    std::string payment = PaymentJson(1);
+    for (uint16_t n : {0, 2, 256})
+        EXPECT_EQ(Json_FP3_ReversePayment(hInt, kTrx, payment.c_str(), out.data(), kBig, n, ticket.data(), kBig,
+                                          kTimeout),
+                  DLL_RETCODE_JSON_ERROR)
+            << n;
     // The sub-type reaches the twin as one byte.
     EXPECT_EQ(Json_FP3_Matrahsiz(hInt, kTrx, "1", 256, 5, ticket.data(), kBig, kTimeout), DLL_RETCODE_POS_DATA_ERR);
     EXPECT_EQ(ecr->ModeRequestCount(), before);

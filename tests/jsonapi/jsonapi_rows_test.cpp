@@ -21,7 +21,7 @@ struct Env {
     uint64_t handle = kTrx;   // MultipleCommand in and out
 };
 
-enum class Output { Ticket, NullTicket, TicketAndRecord };
+enum class Output { Ticket, NullTicket, TicketAndRecord, Record };
 
 struct Row {
     const char* name;
@@ -49,6 +49,25 @@ const std::vector<Row>& Rows() {
              return Json_FP3_ItemSale(e.hInt, kTrx, e.json.c_str(), e.record, e.recordMax, e.ticket, e.ticketMax,
                                       kTimeout);
          }},
+        {"Json_FP3_Payment", true, Output::TicketAndRecord, [] { return PaymentJson(1); },
+         [](Env& e) {
+             return Json_FP3_Payment(e.hInt, kTrx, e.json.c_str(), e.record, e.recordMax, e.ticket, e.ticketMax,
+                                     kTimeout);
+         }},
+        {"Json_FP3_ReversePayment", true, Output::TicketAndRecord, [] { return PaymentJson(1); },
+         [](Env& e) {
+             return Json_FP3_ReversePayment(e.hInt, kTrx, e.json.c_str(), e.record, e.recordMax, 1, e.ticket,
+                                            e.ticketMax, kTimeout);
+         }},
+        {"Json_FP3_SetInvoice", true, Output::TicketAndRecord, [] { return InvoiceJson(); },
+         [](Env& e) {
+             return Json_FP3_SetInvoice(e.hInt, kTrx, e.json.c_str(), e.record, e.recordMax, e.ticket, e.ticketMax,
+                                        kTimeout);
+         }},
+        {"Json_FP3_Echo", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_Echo(e.hInt, e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_StartPairingInit", true, Output::Record, [] { return PairingJson(); },
+         [](Env& e) { return Json_FP3_StartPairingInit(e.hInt, e.json.c_str(), e.record, e.recordMax); }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -115,6 +134,28 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
+bool Is(const Row& row, const char* name) { return strcmp(row.name, name) == 0; }
+bool HasTicket(const Row& row) { return row.output == Output::Ticket || row.output == Output::TicketAndRecord; }
+bool HasRecord(const Row& row) { return row.output != Output::Ticket; }
+// Requests the twin makes: the four packages of a pairing, the pages of a
+// read-back (any), one for the rest.
+size_t Requests(const Row& row) { return Is(row, "Json_FP3_StartPairingInit") ? 4 : Is(row, "Json_FP3_GetTicket") ? 0 : 1; }
+int Blocks(const Row& row) {
+    if (Is(row, "Json_FP3_MultipleCommand")) return 3;
+    return row.output == Output::Ticket || row.output == Output::Record ? (Is(row, "Json_FP3_StartPairingInit") ? 2 : 1)
+                                                                        : 2;
+}
+std::string EntryLine(const Row& row, uint32_t hInt) {
+    char entry[160];
+    if (Is(row, "Json_FP3_Echo") || Is(row, "Json_FP3_StartPairingInit"))
+        snprintf(entry, sizeof entry, ">>>>> %s(TO : %u) (hInt:%08X)", row.name, Is(row, "Json_FP3_Echo") ? kTimeout : 0,
+                 hInt);
+    else
+        snprintf(entry, sizeof entry, ">>>>> %s(TO : %u) (hInt:%08X) (hTrx:%016llX)", row.name, kTimeout, hInt,
+                 static_cast<unsigned long long>(kTrx));
+    return entry;
+}
+
 class JsonRows : public JsonLink {
 protected:
     struct Run {
@@ -127,9 +168,9 @@ protected:
         ticket.assign(kBig, '\x7F');
         record.assign(kBig, '\x7F');
         Env e{hInt, std::move(json), ticket.data(), ticketMax, record.data(), recordMax};
-        size_t before = ecr->ModeRequestCount();
+        size_t before = ecr->RequestCount();
         uint32_t rc = row.call(e);
-        return Run{rc, ecr->ModeRequestCount() - before, e};
+        return Run{rc, ecr->RequestCount() - before, e};
     }
 
     std::vector<char> ticket, record;
@@ -152,67 +193,73 @@ TEST_P(JsonRows, OutputOfOneByteFailsAfterTheExchange) {
     ecr->SetAdjustedAmount(4321);
     for (const Row& row : Rows()) {
         std::string json = row.json ? row.json() : "";
-        if (row.output != Output::NullTicket) {
+        if (HasTicket(row)) {
             Run r = Call(row, json, 1, kBig);
             EXPECT_EQ(r.rc, DLL_RETCODE_JSON_ERROR) << row.name;
             EXPECT_GE(r.requests, 1u) << row.name;
-            if (row.name != std::string("Json_FP3_GetTicket")) {
-                EXPECT_EQ(r.requests, 1u) << row.name;
+            if (Requests(row)) {
+                EXPECT_EQ(r.requests, Requests(row)) << row.name;
             }
             EXPECT_EQ(record[0], '\x7F') << row.name << ": a later writer ran";
-            if (row.name == std::string("Json_FP3_Inc") || row.name == std::string("Json_FP3_Dec")) {
+            if (Is(row, "Json_FP3_Inc") || Is(row, "Json_FP3_Dec")) {
                 EXPECT_EQ(r.env.amount, 4321u) << row.name;
             }
-            if (row.name == std::string("Json_FP3_MultipleCommand")) {
+            if (Is(row, "Json_FP3_MultipleCommand")) {
                 EXPECT_EQ(r.env.count, 3u);
             }
         }
-        if (row.output != Output::Ticket) {
+        if (HasRecord(row)) {
             Run r = Call(row, json, kBig, 1);
             EXPECT_EQ(r.rc, DLL_RETCODE_JSON_ERROR) << row.name;
-            EXPECT_EQ(r.requests, 1u) << row.name;
+            EXPECT_EQ(r.requests, Requests(row) ? Requests(row) : r.requests) << row.name;
         }
     }
 }
 
 TEST_P(JsonRows, SuccessGivesJsonTheLibraryReads) {
     for (const Row& row : Rows()) {
+        // This ECR serves no echo fields: the twin's own code comes back.
+        uint32_t expected = 0;
+        if (Is(row, "Json_FP3_Echo")) {
+            ST_ECHO echo;
+            memset(&echo, 0, sizeof echo);
+            expected = FP3_Echo(hInt, &echo, kTimeout);
+        }
         Run r = Call(row, row.json ? row.json() : "", kBig, kBig);
-        EXPECT_EQ(r.rc, 0u) << row.name;
-        EXPECT_EQ(r.requests, row.name == std::string("Json_FP3_GetTicket") ? r.requests : 1u) << row.name;
+        EXPECT_EQ(r.rc, expected) << row.name;
+        EXPECT_EQ(r.requests, Requests(row) ? Requests(row) : r.requests) << row.name;
         if (row.output == Output::NullTicket) {
             EXPECT_STREQ(ticket.data(), "{null}") << row.name;
-        } else {
+        } else if (HasTicket(row)) {
             std::unique_ptr<ST_TICKET> t(new ST_TICKET);
             int32_t v = -1;
             EXPECT_TRUE(JsonToTicket(nullptr, ticket.data(), t.get(), &v)) << row.name;
             EXPECT_NE(strstr(ticket.data(), "\"szTicketDate\""), nullptr) << row.name;   // the version-10 form
         }
-        if (row.output != Output::Ticket) {
+        if (HasRecord(row)) {
             CVovJson doc;
             EXPECT_TRUE(doc.Parse(nullptr, record.data())) << row.name << ": " << std::string(record.data()).substr(0, 300);
             EXPECT_NE(doc.GetRoot(), nullptr) << row.name;
         }
-        char entry[160];
-        snprintf(entry, sizeof entry, ">>>>> %s(TO : %u) (hInt:%08X) (hTrx:%016llX)", row.name, kTimeout, hInt,
-                 static_cast<unsigned long long>(kTrx));
+        std::string entry = EntryLine(row, hInt);
         EXPECT_TRUE(zeptest::LogContains(dir.path(), entry)) << entry;
-        EXPECT_TRUE(zeptest::LogContains(dir.path(), std::string("<<<<< ") + row.name + " (return:0-0x00000000:"))
-            << row.name;
+        char exit[128];
+        snprintf(exit, sizeof exit, "<<<<< %s (return:%d-0x%08X:", row.name, static_cast<int>(expected), expected);
+        EXPECT_TRUE(zeptest::LogContains(dir.path(), exit)) << exit;
     }
 }
 
 // Every allocation of a row can fail: 0xF022, nothing sent, nothing leaked.
 TEST_P(JsonRows, EachAllocationFailureSendsNothing) {
     for (const Row& row : Rows()) {
-        int blocks = row.name == std::string("Json_FP3_MultipleCommand") ? 3 : row.output == Output::Ticket ? 1 : 2;
-        for (int k = 1; k <= blocks; ++k) {
+        for (int k = 1; k <= Blocks(row); ++k) {
             jsonapi::ShellFailAllocationAt(k);
             Run r = Call(row, row.json ? row.json() : "", kBig, kBig);
             jsonapi::ShellFailAllocationAt(0);
             EXPECT_EQ(r.rc, DLL_RETCODE_MEMORY_ERROR) << row.name << " block " << k;
             EXPECT_EQ(r.requests, 0u) << row.name;
             EXPECT_EQ(ticket[0], '\x7F') << row.name;
+            EXPECT_EQ(record[0], '\x7F') << row.name;
         }
     }
 }
