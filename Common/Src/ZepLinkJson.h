@@ -14,8 +14,8 @@
  * before the failing one hold complete texts; the failing one's content is
  * undefined; later ones are untouched.
  *
- * Sizes: the full ticket (512 items, 24 payments, 1024 lines) as JSON needs
- * a buffer of about 1 MB; a receipt of a few items a few kilobytes.
+ * Sizes: the full ticket (512 items, 24 payments, 1024 lines) is about
+ * 290 KB of JSON and fits a 1 MB buffer with the writer's reserve.
  *
  * Time-outs are milliseconds, passed to the twin unchanged. */
 #ifndef ZEPLINK_JSON_H

@@ -245,3 +245,17 @@ TEST_F(JsonParse, EachAllocationFailureFreesTheOthers) {
 
 }  // namespace
 }  // namespace jsonapitest
+
+namespace jsonapitest {
+namespace {
+
+// The room the header and README name for the largest ticket.
+TEST(JsonTicketRoom, FullTicketFitsOneMegabyte) {
+    std::unique_ptr<ST_TICKET> t(new ST_TICKET);
+    ASSERT_TRUE(zeptest::ParseFullReceipt(t.get()));
+    std::vector<char> buf(1 << 20);
+    ASSERT_TRUE(TicketToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), t.get(), 10));
+}
+
+}  // namespace
+}  // namespace jsonapitest
