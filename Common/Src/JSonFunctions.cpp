@@ -71,23 +71,34 @@ struct Blocks {
     }
 };
 
-uint32_t Allocate(const Shell& row, Call& c, Blocks& blocks) {
-    for (uint8_t i = 0; i < row.blockCount; ++i) {
-        size_t bytes = 0;
-        if (!BlockBytes(row.blocks[i], c, &bytes)) return DLL_RETCODE_MEMORY_ERROR;
-        void* p = ShellAlloc(bytes);
-        if (!p) return DLL_RETCODE_MEMORY_ERROR;
-        c.block[i] = p;
-        blocks.held = static_cast<uint8_t>(i + 1);
-        if (row.blocks[i].stamp) memcpy(p, &row.blocks[i].stamp, sizeof(uint32_t));
-    }
+void Roles(const Shell& row, Call& c) {
     if (row.ticketBlock >= 0) c.ticket = static_cast<ST_TICKET*>(c.block[row.ticketBlock]);
     for (uint8_t i = 0; i < row.blockCount; ++i) {
-        if (static_cast<int8_t>(i) == row.ticketBlock) continue;
+        if (static_cast<int8_t>(i) == row.ticketBlock || !c.block[i]) continue;
         c.record = c.block[i];
         break;
     }
+}
+
+// The blocks in order (each reader right after its block when the row
+// reads between them); 0, 0xF022 or 0xF025.
+uint32_t AllocateAndRead(const Shell& row, Call& c, Blocks& blocks) {
+    for (uint8_t i = 0; i < row.blockCount; ++i) {
+        size_t bytes = 0;
+        void* p = BlockBytes(row.blocks[i], c, &bytes) ? ShellAlloc(bytes) : nullptr;
+        if (!p) {
+            if (row.clearOnNoMemory && c.recordOut.buf && c.recordOut.max > 0) c.recordOut.buf[0] = 0;
+            return DLL_RETCODE_MEMORY_ERROR;
+        }
+        c.block[i] = p;
+        blocks.held = static_cast<uint8_t>(i + 1);
+        if (row.blocks[i].stamp) memcpy(p, &row.blocks[i].stamp, sizeof(uint32_t));
+        Roles(row, c);
+        if (row.readSecond && i == 0 && !row.read(c)) return DLL_RETCODE_JSON_ERROR;
+        if (row.readSecond && i == 1 && !row.readSecond(c)) return DLL_RETCODE_JSON_ERROR;
+    }
     if (row.init) row.init(c);
+    if (!row.readSecond && row.read && !row.read(c)) return DLL_RETCODE_JSON_ERROR;
     return 0;
 }
 
@@ -97,9 +108,8 @@ uint32_t Body(const Shell& row, Call& c, Twin twin, void* ctx) {
         if (refused) return refused;
     }
     Blocks blocks{c};
-    uint32_t rc = Allocate(row, c, blocks);
+    uint32_t rc = AllocateAndRead(row, c, blocks);
     if (rc) return rc;
-    if (row.read && !row.read(c)) return DLL_RETCODE_JSON_ERROR;
     rc = twin(c, ctx);
     for (Step w : row.write)
         if (w && !w(c)) return DLL_RETCODE_JSON_ERROR;
@@ -186,6 +196,48 @@ bool WritePairing(Call& c) {
 }
 
 uint8_t Narrow8(int64_t n) { return static_cast<uint8_t>(n); }
+
+// The ECR's tables, as lists of count entries (count narrowed by each
+// converter) or single records.
+bool ReadTaxRates(Call& c) { return JsonToTaxRates(c.itf, c.in, static_cast<ST_TAX_RATE*>(c.record), Narrow8(c.count)); }
+bool WriteTaxRates(Call& c) {
+    return TaxRatesToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_TAX_RATE*>(c.record),
+                          Narrow8(c.count));
+}
+bool ReadDepartments(Call& c) {
+    return JsonToDepartments(c.itf, c.in, static_cast<ST_DEPARTMENT*>(c.record), Narrow8(c.count), &c.version);
+}
+bool WriteDepartments(Call& c) {
+    return DepartmentsToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_DEPARTMENT*>(c.record),
+                             Narrow8(c.count), c.version);
+}
+bool ReadCashiers(Call& c) { return JsonToCashiers(c.itf, c.in, static_cast<ST_CASHIER*>(c.record), Narrow8(c.count)); }
+bool WriteCashiers(Call& c) {
+    return CashiersToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_CASHIER*>(c.record),
+                          Narrow8(c.count));
+}
+bool ReadHeader(Call& c) { return JsonToTicketHeader(c.itf, c.in, static_cast<ST_TICKET_HEADER*>(c.record)); }
+bool WriteHeader(Call& c) {
+    return TicketHeaderToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_TICKET_HEADER*>(c.record));
+}
+bool ReadProfiles(Call& c) { return JsonToExchangeProfiles(c.itf, c.in, static_cast<ST_EXCHANGE_PROFILE*>(c.record)); }
+bool WriteProfiles(Call& c) {
+    return ExchangeProfilesToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                  static_cast<ST_EXCHANGE_PROFILE*>(c.record));
+}
+bool ReadTicketIn(Call& c) { return JsonToTicket(c.itf, c.in, c.ticket, &c.version); }
+// The PLU record and its groups come as two texts and go to two buffers.
+bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
+bool WritePlu(Call& c) {
+    return PluRecordToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_PLU_RECORD*>(c.block[0]));
+}
+bool ReadPluGroups(Call& c) {
+    return JsonToPluGroups(c.itf, c.in2, static_cast<ST_PLU_GROUP*>(c.block[1]), Narrow8(c.count));
+}
+bool WritePluGroups(Call& c) {
+    return PluGroupsToJson(c.itf, c.secondOut.buf, Room(c.secondOut), static_cast<ST_PLU_GROUP*>(c.block[1]),
+                           Narrow8(c.count));
+}
 
 bool ReadMessages(Call& c) {
     return JsonToUserMessages(c.itf, c.in, static_cast<ST_USER_MESSAGE*>(c.record), Narrow8(c.count));
@@ -293,6 +345,49 @@ constexpr Shell kStartPairingInit{"Json_FP3_StartPairingInit", Entry::Handle,
                                   {{sizeof(ST_PAIRING_REQUEST), Times::One, 0},
                                    {sizeof(ST_PAIRING_RESPONSE), Times::One, sizeof(ST_PAIRING_RESPONSE)}},
                                   2, -1, ReadPairing, {WritePairing, nullptr}};
+
+// ---- ECR data rows ----
+
+constexpr Block kTaxRates{sizeof(ST_TAX_RATE), Times::Count, 0};
+constexpr Block kDepartments{sizeof(ST_DEPARTMENT), Times::Count, 0};
+constexpr Block kProfiles{4 * sizeof(ST_EXCHANGE_PROFILE), Times::One, 0};
+constexpr Shell kGetTaxRates{"Json_FP3_GetTaxRates", Entry::Handle, {kTaxRates}, 1, -1, ReadTaxRates,
+                             {WriteTaxRates, nullptr}, nullptr, nullptr, false, nullptr, true};
+constexpr Shell kGetTaxRatesEx{"Json_FP3_GetTaxRates_Ex", Entry::Handle, {kTaxRates}, 1, -1, ReadTaxRates,
+                               {WriteTaxRates, nullptr}};
+constexpr Shell kSetDepartments{"Json_FP3_SetDepartments", Entry::Handle, {kDepartments}, 1, -1, ReadDepartments,
+                                {WriteDepartments, nullptr}};
+constexpr Shell kGetDepartments{"Json_FP3_GetDepartments", Entry::Handle, {kDepartments}, 1, -1, ReadDepartments,
+                                {WriteDepartments, nullptr}};
+constexpr Shell kGetDepartmentsEx{"Json_FP3_GetDepartments_Ex", Entry::Handle, {kDepartments}, 1, -1,
+                                  ReadDepartments, {WriteDepartments, nullptr}};
+constexpr Shell kGetCashierTable{"Json_FP3_GetCashierTable", Entry::Handle,
+                                 {{sizeof(ST_CASHIER), Times::Count, 0}}, 1, -1, ReadCashiers, {WriteCashiers, nullptr}};
+constexpr Shell kGetTicketHeader{"Json_FP3_GetTicketHeader", Entry::Handle,
+                                 {{sizeof(ST_TICKET_HEADER), Times::One, 0}}, 1, -1, ReadHeader, {WriteHeader, nullptr}};
+constexpr Shell kGetCurrencyProfile{"Json_FP3_GetCurrencyProfile", Entry::Handle, {kProfiles}, 1, -1, ReadProfiles,
+                                    {WriteProfiles, nullptr}};
+constexpr Shell kSetCurrencyProfile{"Json_FP3_SetCurrencyProfile", Entry::Handle, {kProfiles}, 1, -1, ReadProfiles,
+                                    {nullptr, nullptr}};
+constexpr Shell kSetCurrencyProfileIndex{"Json_FP3_SetCurrencyProfileIndex", Entry::TrxHandle, {kTicket}, 1, 0,
+                                         ReadTicketIn, {nullptr, nullptr}};
+// The group converters see the low 8 bits of the count; a negative count
+// is no block.
+uint32_t GroupCountFits(const Call& c) {
+    if (c.count < 0) return DLL_RETCODE_MEMORY_ERROR;
+    return c.count > 255 ? DLL_RETCODE_JSON_ERROR : 0;
+}
+constexpr Shell kGetPLU{"Json_FP3_GetPLU",
+                        Entry::Handle,
+                        {{sizeof(ST_PLU_RECORD), Times::One, 0}, {sizeof(ST_PLU_GROUP), Times::Count, 0}},
+                        2,
+                        -1,
+                        ReadPlu,
+                        {WritePlu, WritePluGroups},
+                        GroupCountFits,
+                        nullptr,
+                        false,
+                        ReadPluGroups};
 
 // The twin takes the sub-type as one byte.
 uint32_t SubTypeFits(const Call& c) { return c.count > 255 ? DLL_RETCODE_POS_DATA_ERR : 0; }
@@ -580,6 +675,118 @@ uint32_t Json_FP3_StartPairingInit(uint32_t hInt, const char* requestJson, char*
     return RunShellWith(kStartPairingInit, c, [&](Call& call) {
         return FP3_VOD_StartPairingInit(hInt, static_cast<ST_PAIRING_REQUEST*>(call.record),
                                         static_cast<ST_PAIRING_RESPONSE*>(call.block[1]));
+    });
+}
+
+// ---- ECR data ----------------------------------------------------------------
+
+namespace {
+
+Call HandleCall(uint32_t hInt, const char* json, char* buf, int32_t max, int64_t count) {
+    Call c;
+    c.hInt = hInt;
+    c.in = json;
+    c.recordOut = Out{buf, max};
+    c.count = count;
+    return c;
+}
+
+// A table read or written as a list of count entries.
+template <typename F>
+uint32_t ListCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, int64_t count,
+                     F&& twin) {
+    Call c = HandleCall(hInt, json, buf, max, count);
+    return RunShellWith(row, c, [&](Call& call) { return twin(call.record); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_GetTaxRates(uint32_t hInt, uint8_t* pTotal, uint8_t* pReceived, const char* ratesJson, char* ratesBuf,
+                              int32_t ratesMax, uint8_t capacity) {
+    return ListCommand(kGetTaxRates, hInt, ratesJson, ratesBuf, ratesMax, capacity, [&](void* r) {
+        return FP3_GetTaxRates(hInt, pTotal, pReceived, static_cast<ST_TAX_RATE*>(r), capacity);
+    });
+}
+
+uint32_t Json_FP3_GetTaxRates_Ex(uint32_t hInt, uint8_t first, uint8_t* pTotal, uint8_t* pReceived,
+                                 const char* ratesJson, char* ratesBuf, int32_t ratesMax, uint8_t capacity) {
+    return ListCommand(kGetTaxRatesEx, hInt, ratesJson, ratesBuf, ratesMax, capacity, [&](void* r) {
+        return FP3_GetTaxRates_Ex(hInt, first, pTotal, pReceived, static_cast<ST_TAX_RATE*>(r), capacity);
+    });
+}
+
+uint32_t Json_FP3_SetDepartments(uint32_t hInt, const char* departmentsJson, char* departmentsBuf,
+                                 int32_t departmentsMax, uint8_t count, const char* password) {
+    return ListCommand(kSetDepartments, hInt, departmentsJson, departmentsBuf, departmentsMax, count, [&](void* r) {
+        return FP3_SetDepartments(hInt, static_cast<ST_DEPARTMENT*>(r), count, password);
+    });
+}
+
+uint32_t Json_FP3_GetDepartments(uint32_t hInt, uint8_t* pTotal, uint8_t* pReceived, const char* departmentsJson,
+                                 char* departmentsBuf, int32_t departmentsMax, uint8_t capacity) {
+    return ListCommand(kGetDepartments, hInt, departmentsJson, departmentsBuf, departmentsMax, capacity, [&](void* r) {
+        return FP3_GetDepartments(hInt, pTotal, pReceived, static_cast<ST_DEPARTMENT*>(r), capacity);
+    });
+}
+
+uint32_t Json_FP3_GetDepartments_Ex(uint32_t hInt, uint8_t first, uint8_t* pTotal, uint8_t* pReceived,
+                                    const char* departmentsJson, char* departmentsBuf, int32_t departmentsMax,
+                                    uint8_t capacity) {
+    return ListCommand(kGetDepartmentsEx, hInt, departmentsJson, departmentsBuf, departmentsMax, capacity,
+                       [&](void* r) {
+                           return FP3_GetDepartments_Ex(hInt, first, pTotal, pReceived, static_cast<ST_DEPARTMENT*>(r),
+                                                        capacity);
+                       });
+}
+
+uint32_t Json_FP3_GetCashierTable(uint32_t hInt, uint8_t* pTotal, uint8_t* pReceived, const char* cashiersJson,
+                                  char* cashiersBuf, int32_t cashiersMax, uint8_t capacity, uint16_t* activeCashier) {
+    return ListCommand(kGetCashierTable, hInt, cashiersJson, cashiersBuf, cashiersMax, capacity, [&](void* r) {
+        return FP3_GetCashierTable(hInt, pTotal, pReceived, static_cast<ST_CASHIER*>(r), capacity, activeCashier);
+    });
+}
+
+uint32_t Json_FP3_GetTicketHeader(uint32_t hInt, uint16_t index, const char* headerJson, char* headerBuf,
+                                  int32_t headerMax, uint16_t* headerCount, uint32_t timeout) {
+    Call c = HandleCall(hInt, headerJson, headerBuf, headerMax, 0);
+    c.timeout = timeout;
+    return RunShellWith(kGetTicketHeader, c, [&](Call& call) {
+        return FP3_GetTicketHeader(hInt, index, static_cast<ST_TICKET_HEADER*>(call.record), headerCount, timeout);
+    });
+}
+
+uint32_t Json_FP3_GetCurrencyProfile(uint32_t hInt, const char* profilesJson, char* profilesBuf, int32_t profilesMax) {
+    return ListCommand(kGetCurrencyProfile, hInt, profilesJson, profilesBuf, profilesMax, 4, [&](void* r) {
+        return FP3_GetCurrencyProfile(hInt, static_cast<ST_EXCHANGE_PROFILE*>(r));
+    });
+}
+
+uint32_t Json_FP3_SetCurrencyProfile(uint32_t hInt, const char* password, uint8_t profileIndex, uint8_t processType,
+                                     const char* profilesJson) {
+    return ListCommand(kSetCurrencyProfile, hInt, profilesJson, nullptr, 0, 4, [&](void* r) {
+        return FP3_SetCurrencyProfile(hInt, password, profileIndex, processType, static_cast<ST_EXCHANGE_PROFILE*>(r));
+    });
+}
+
+uint32_t Json_FP3_SetCurrencyProfileIndex(uint32_t hInt, uint64_t hTrx, uint8_t profileIndex, const char* ticketJson,
+                                          uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.in = ticketJson;
+    return RunShellWith(kSetCurrencyProfileIndex, c, [&](Call& call) {
+        return FP3_SetCurrencyProfileIndex(hInt, hTrx, profileIndex, call.ticket, To(timeout));
+    });
+}
+
+uint32_t Json_FP3_GetPLU(uint32_t hInt, const char* barcode, const char* pluJson, char* pluBuf, int32_t pluMax,
+                         const char* groupsJson, char* groupsBuf, int32_t groupsMax, int32_t groupCount,
+                         uint32_t timeout) {
+    Call c = HandleCall(hInt, pluJson, pluBuf, pluMax, groupCount);
+    c.in2 = groupsJson;
+    c.secondOut = Out{groupsBuf, groupsMax};
+    c.timeout = timeout;
+    return RunShellWith(kGetPLU, c, [&](Call& call) {
+        return FP3_GetPLU(hInt, barcode, static_cast<ST_PLU_RECORD*>(call.block[0]),
+                          static_cast<ST_PLU_GROUP*>(call.block[1]), groupCount, To(timeout));
     });
 }
 

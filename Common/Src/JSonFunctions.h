@@ -52,10 +52,12 @@ struct Call {
     uint32_t timeout = 0;
     const uint64_t* handle = nullptr;   // the entry and handle lines (null: &hTrx)
     const char* in = nullptr;           // JSON input
+    const char* in2 = nullptr;          // a second JSON input
     const uint8_t* bytes = nullptr;     // a caller's command bytes (the batch)
     uint16_t bytesLen = 0;
     Out ticketOut{nullptr, 0};
     Out recordOut{nullptr, 0};
+    Out secondOut{nullptr, 0};
     int64_t count = 0;                  // block count and the list converters' count
     int64_t dataLen = 0;                // bytes of each return record's data area
     int32_t version = 0;                // found by the reader, given to the writer
@@ -81,6 +83,10 @@ struct Shell {
     Check check = nullptr;
     Init init = nullptr;
     bool handleLine = false;  // "hTrx:" with *handle before the exit line
+    // A second reader, run right after the second block is allocated (the
+    // first reader then runs right after the first block).
+    Step readSecond = nullptr;
+    bool clearOnNoMemory = false;   // an empty record text when a block cannot be had
 };
 
 using Twin = uint32_t (*)(Call& c, void* ctx);

@@ -113,6 +113,46 @@ ZEPLINK_API uint32_t Json_FP3_Echo(uint32_t hInt, char *echoBuf, int32_t echoMax
 ZEPLINK_API uint32_t Json_FP3_StartPairingInit(uint32_t hInt, const char *requestJson, char *responseBuf,
                                                int32_t responseMax);
 
+/* ---- ECR data --------------------------------------------------------------
+ * Lists go in and come back as JSON arrays of count (capacity) entries;
+ * the out-pointers are the twins' (FP3_GetTaxRates and kin). The JSON input
+ * of a table read carries the entries the twin starts from (an array of
+ * count entries). Json_FP3_GetTaxRates stores an empty text in its output
+ * when the list cannot be allocated. Json_FP3_GetPLU refuses a group count
+ * above 255 (0xF025) and below 0 (0xF022) with nothing sent. The currency
+ * profiles are an array of four entries (each an object or null);
+ * Json_FP3_SetCurrencyProfile sends the first. Json_FP3_SetCurrencyProfileIndex
+ * reads the ticket JSON for the twin and writes nothing back. */
+
+ZEPLINK_API uint32_t Json_FP3_GetTaxRates(uint32_t hInt, uint8_t *pTotal, uint8_t *pReceived, const char *ratesJson,
+                                          char *ratesBuf, int32_t ratesMax, uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetTaxRates_Ex(uint32_t hInt, uint8_t first, uint8_t *pTotal, uint8_t *pReceived,
+                                             const char *ratesJson, char *ratesBuf, int32_t ratesMax,
+                                             uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_SetDepartments(uint32_t hInt, const char *departmentsJson, char *departmentsBuf,
+                                             int32_t departmentsMax, uint8_t count, const char *password);
+ZEPLINK_API uint32_t Json_FP3_GetDepartments(uint32_t hInt, uint8_t *pTotal, uint8_t *pReceived,
+                                             const char *departmentsJson, char *departmentsBuf,
+                                             int32_t departmentsMax, uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetDepartments_Ex(uint32_t hInt, uint8_t first, uint8_t *pTotal, uint8_t *pReceived,
+                                                const char *departmentsJson, char *departmentsBuf,
+                                                int32_t departmentsMax, uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetCashierTable(uint32_t hInt, uint8_t *pTotal, uint8_t *pReceived,
+                                              const char *cashiersJson, char *cashiersBuf, int32_t cashiersMax,
+                                              uint8_t capacity, uint16_t *activeCashier);
+ZEPLINK_API uint32_t Json_FP3_GetTicketHeader(uint32_t hInt, uint16_t index, const char *headerJson,
+                                              char *headerBuf, int32_t headerMax, uint16_t *headerCount,
+                                              uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetCurrencyProfile(uint32_t hInt, const char *profilesJson, char *profilesBuf,
+                                                 int32_t profilesMax);
+ZEPLINK_API uint32_t Json_FP3_SetCurrencyProfile(uint32_t hInt, const char *password, uint8_t profileIndex,
+                                                 uint8_t processType, const char *profilesJson);
+ZEPLINK_API uint32_t Json_FP3_SetCurrencyProfileIndex(uint32_t hInt, uint64_t hTrx, uint8_t profileIndex,
+                                                      const char *ticketJson, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetPLU(uint32_t hInt, const char *barcode, const char *pluJson, char *pluBuf,
+                                     int32_t pluMax, const char *groupsJson, char *groupsBuf, int32_t groupsMax,
+                                     int32_t groupCount, uint32_t timeout);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SimDocuments.h"
+#include "SimEcrData.h"
 #include "TestSupport.h"
 #include "JSonFunctions.h"
 #include "VovJson.h"
@@ -96,6 +97,57 @@ inline std::string PairingJson() {
            R"("szExternalDeviceSerialNumber":"POS-0001","szEcrSerialNumber":""})";
 }
 
+// A list form's text of n zeroed entries, as its writer gives it.
+template <typename T, typename W>
+std::string ListJson(size_t n, W write) {
+    std::vector<T> list(n ? n : 1);
+    memset(list.data(), 0, list.size() * sizeof(T));
+    std::vector<char> buf(65536);
+    EXPECT_TRUE(write(buf.data(), static_cast<int32_t>(buf.size()), list.data(), n));
+    return buf.data();
+}
+
+inline std::string TaxRatesJson(size_t n) {
+    return ListJson<ST_TAX_RATE>(n, [](char* b, int32_t m, const ST_TAX_RATE* l, size_t k) {
+        return TaxRatesToJson(nullptr, b, m, l, static_cast<uint8_t>(k));
+    });
+}
+inline std::string DepartmentsJson(size_t n) {
+    return ListJson<ST_DEPARTMENT>(n, [](char* b, int32_t m, const ST_DEPARTMENT* l, size_t k) {
+        return DepartmentsToJson(nullptr, b, m, l, static_cast<uint8_t>(k), 0);
+    });
+}
+inline std::string CashiersJson(size_t n) {
+    return ListJson<ST_CASHIER>(n, [](char* b, int32_t m, const ST_CASHIER* l, size_t k) {
+        return CashiersToJson(nullptr, b, m, l, static_cast<uint8_t>(k));
+    });
+}
+inline std::string HeaderJson() {
+    return ListJson<ST_TICKET_HEADER>(1, [](char* b, int32_t m, const ST_TICKET_HEADER* l, size_t) {
+        return TicketHeaderToJson(nullptr, b, m, l);
+    });
+}
+inline std::string ProfilesJson() {
+    return ListJson<ST_EXCHANGE_PROFILE>(4, [](char* b, int32_t m, const ST_EXCHANGE_PROFILE* l, size_t) {
+        return ExchangeProfilesToJson(nullptr, b, m, l);
+    });
+}
+// The PLU record's writer gives no currency, which its reader needs.
+inline std::string PluJson() {
+    return R"({"deptIndex":1,"unitType":1,"flag":0,"lastModified":0,"currency":null,"amount":[100,200,300,400],)"
+           R"("barcode":"8690000000001","name":"EKMEK","groupParentId":1})";
+}
+inline std::string PluGroupsJson() {
+    return R"([{"groupId":1,"groupFlag":2,"name":"G"},{"groupId":2,"groupFlag":2,"name":"H"}])";
+}
+inline std::string TicketJson() {
+    std::unique_ptr<ST_TICKET> t(new ST_TICKET);
+    memset(t.get(), 0, sizeof *t);
+    std::vector<char> buf(1 << 20);
+    EXPECT_TRUE(TicketToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), t.get(), 10));
+    return buf.data();
+}
+
 class JsonLink : public ::testing::TestWithParam<Line> {
 protected:
     void SetUp() override {
@@ -105,6 +157,7 @@ protected:
         link.reset(new SimEcrLink(*ecr, GetParam()));
         ASSERT_EQ(link->Status(), 0u);
         ecr->Attach(link->Transport());
+        data.Attach(*ecr, link->Transport());   // the ECR's tables beside its receipt
         ASSERT_EQ(link->Pair(), 0u);
         hInt = link->Handle();
     }
@@ -119,6 +172,7 @@ protected:
     zeptest::TempDir dir;
     std::unique_ptr<SimDocumentsEcr> ecr;
     std::unique_ptr<SimEcrLink> link;
+    simecr::SimEcrData data;
     uint32_t hInt = 0;
 };
 

@@ -120,6 +120,23 @@ TEST_P(JsonBatch, RefusalsBeforeAnyExchange) {
     EXPECT_EQ(Json_FP3_Matrahsiz(hInt, kTrx, "1", 256, 5, ticket.data(), kBig, kTimeout), DLL_RETCODE_POS_DATA_ERR);
     EXPECT_EQ(ecr->ModeRequestCount(), before);
     EXPECT_EQ(ticket[0], '\x7F');
+    // PLU groups: the converters see 8 bits; a negative count is no block.
+    size_t all = ecr->RequestCount();
+    std::string plu = PluJson(), groups = PluGroupsJson();
+    for (int32_t n : {256, -1})
+        EXPECT_EQ(Json_FP3_GetPLU(hInt, "1", plu.c_str(), out.data(), kBig, groups.c_str(), ticket.data(), kBig, n,
+                                  kTimeout),
+                  n < 0 ? DLL_RETCODE_MEMORY_ERROR : DLL_RETCODE_JSON_ERROR)
+            << n;
+    // The tax-rate read's empty text only where there is room for it.
+    jsonapi::ShellFailAllocationAt(1);
+    uint8_t total = 0, received = 0;
+    EXPECT_EQ(Json_FP3_GetTaxRates(hInt, &total, &received, "[]", nullptr, 10, 8), DLL_RETCODE_MEMORY_ERROR);
+    jsonapi::ShellFailAllocationAt(1);
+    EXPECT_EQ(Json_FP3_GetTaxRates(hInt, &total, &received, "[]", ticket.data(), 0, 8), DLL_RETCODE_MEMORY_ERROR);
+    jsonapi::ShellFailAllocationAt(0);
+    EXPECT_EQ(ticket[0], '\x7F');
+    EXPECT_EQ(ecr->RequestCount(), all);
     EXPECT_EQ(Json_FP3_Matrahsiz(hInt, kTrx, "1", 255, 5, ticket.data(), kBig, kTimeout), 0u);
     EXPECT_EQ(ecr->ModeRequestCount(), before + 1);
 }

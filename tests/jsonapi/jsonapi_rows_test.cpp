@@ -3,6 +3,7 @@
 // out-pointers set, a success hands back JSON the library reads, and each
 // row writes its entry line with the time-out and its exit line.
 #include <functional>
+#include <map>
 
 #include "JsonApiSupport.h"
 
@@ -19,9 +20,11 @@ struct Env {
     uint32_t amount = 0;      // Inc / Dec out-pointer
     uint16_t count = 0;       // MultipleCommand out-pointer
     uint64_t handle = kTrx;   // MultipleCommand in and out
+    uint8_t total = 0, received = 0;   // table reads
+    uint16_t index = 0;
 };
 
-enum class Output { Ticket, NullTicket, TicketAndRecord, Record };
+enum class Output { Ticket, NullTicket, TicketAndRecord, Record, Nothing };
 
 struct Row {
     const char* name;
@@ -68,6 +71,47 @@ const std::vector<Row>& Rows() {
          [](Env& e) { return Json_FP3_Echo(e.hInt, e.record, e.recordMax, kTimeout); }},
         {"Json_FP3_StartPairingInit", true, Output::Record, [] { return PairingJson(); },
          [](Env& e) { return Json_FP3_StartPairingInit(e.hInt, e.json.c_str(), e.record, e.recordMax); }},
+        {"Json_FP3_GetTaxRates", true, Output::Record, [] { return TaxRatesJson(8); },
+         [](Env& e) {
+             return Json_FP3_GetTaxRates(e.hInt, &e.total, &e.received, e.json.c_str(), e.record, e.recordMax, 8);
+         }},
+        {"Json_FP3_GetTaxRates_Ex", true, Output::Record, [] { return TaxRatesJson(4); },
+         [](Env& e) {
+             return Json_FP3_GetTaxRates_Ex(e.hInt, 1, &e.total, &e.received, e.json.c_str(), e.record, e.recordMax,
+                                            4);
+         }},
+        {"Json_FP3_SetDepartments", true, Output::Record, [] { return DepartmentsJson(2); },
+         [](Env& e) { return Json_FP3_SetDepartments(e.hInt, e.json.c_str(), e.record, e.recordMax, 2, "0000"); }},
+        {"Json_FP3_GetDepartments", true, Output::Record, [] { return DepartmentsJson(8); },
+         [](Env& e) {
+             return Json_FP3_GetDepartments(e.hInt, &e.total, &e.received, e.json.c_str(), e.record, e.recordMax, 8);
+         }},
+        {"Json_FP3_GetDepartments_Ex", true, Output::Record, [] { return DepartmentsJson(4); },
+         [](Env& e) {
+             return Json_FP3_GetDepartments_Ex(e.hInt, 2, &e.total, &e.received, e.json.c_str(), e.record,
+                                               e.recordMax, 4);
+         }},
+        {"Json_FP3_GetCashierTable", true, Output::Record, [] { return CashiersJson(4); },
+         [](Env& e) {
+             return Json_FP3_GetCashierTable(e.hInt, &e.total, &e.received, e.json.c_str(), e.record, e.recordMax, 4,
+                                             &e.index);
+         }},
+        {"Json_FP3_GetTicketHeader", true, Output::Record, [] { return HeaderJson(); },
+         [](Env& e) {
+             return Json_FP3_GetTicketHeader(e.hInt, 0, e.json.c_str(), e.record, e.recordMax, &e.index, kTimeout);
+         }},
+        {"Json_FP3_GetCurrencyProfile", true, Output::Record, [] { return ProfilesJson(); },
+         [](Env& e) { return Json_FP3_GetCurrencyProfile(e.hInt, e.json.c_str(), e.record, e.recordMax); }},
+        {"Json_FP3_SetCurrencyProfile", true, Output::Nothing, [] { return ProfilesJson(); },
+         [](Env& e) { return Json_FP3_SetCurrencyProfile(e.hInt, "0000", 1, 0, e.json.c_str()); }},
+        {"Json_FP3_SetCurrencyProfileIndex", true, Output::Nothing, [] { return TicketJson(); },
+         [](Env& e) { return Json_FP3_SetCurrencyProfileIndex(e.hInt, kTrx, 1, e.json.c_str(), kTimeout); }},
+        {"Json_FP3_GetPLU", true, Output::Record, [] { return PluJson(); },
+         [](Env& e) {
+             static const std::string groups = PluGroupsJson();
+             return Json_FP3_GetPLU(e.hInt, "8690000000001", e.json.c_str(), e.record, e.recordMax, groups.c_str(),
+                                    e.record + kBig / 2, kBig / 2, 2, kTimeout);
+         }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -136,20 +180,31 @@ const std::vector<Row>& Rows() {
 
 bool Is(const Row& row, const char* name) { return strcmp(row.name, name) == 0; }
 bool HasTicket(const Row& row) { return row.output == Output::Ticket || row.output == Output::TicketAndRecord; }
-bool HasRecord(const Row& row) { return row.output != Output::Ticket; }
+bool HasRecord(const Row& row) { return row.output != Output::Ticket && row.output != Output::Nothing; }
 // Requests the twin makes: the four packages of a pairing, the pages of a
 // read-back (any), one for the rest.
 size_t Requests(const Row& row) { return Is(row, "Json_FP3_StartPairingInit") ? 4 : Is(row, "Json_FP3_GetTicket") ? 0 : 1; }
 int Blocks(const Row& row) {
     if (Is(row, "Json_FP3_MultipleCommand")) return 3;
+    if (Is(row, "Json_FP3_GetPLU")) return 2;
+    if (row.output == Output::Nothing) return 1;
     return row.output == Output::Ticket || row.output == Output::Record ? (Is(row, "Json_FP3_StartPairingInit") ? 2 : 1)
                                                                         : 2;
 }
+// The exports without a handle of a transaction, and whether they show the
+// caller's time-out (the others have none and show 0).
+const std::map<std::string, bool> kHandleOnly = {
+    {"Json_FP3_Echo", true},           {"Json_FP3_StartPairingInit", false}, {"Json_FP3_GetTaxRates", false},
+    {"Json_FP3_GetTaxRates_Ex", false}, {"Json_FP3_SetDepartments", false},  {"Json_FP3_GetDepartments", false},
+    {"Json_FP3_GetDepartments_Ex", false}, {"Json_FP3_GetCashierTable", false}, {"Json_FP3_GetTicketHeader", true},
+    {"Json_FP3_GetCurrencyProfile", false}, {"Json_FP3_SetCurrencyProfile", false}, {"Json_FP3_GetPLU", true},
+};
+
 std::string EntryLine(const Row& row, uint32_t hInt) {
     char entry[160];
-    if (Is(row, "Json_FP3_Echo") || Is(row, "Json_FP3_StartPairingInit"))
-        snprintf(entry, sizeof entry, ">>>>> %s(TO : %u) (hInt:%08X)", row.name, Is(row, "Json_FP3_Echo") ? kTimeout : 0,
-                 hInt);
+    auto h = kHandleOnly.find(row.name);
+    if (h != kHandleOnly.end())
+        snprintf(entry, sizeof entry, ">>>>> %s(TO : %u) (hInt:%08X)", row.name, h->second ? kTimeout : 0, hInt);
     else
         snprintf(entry, sizeof entry, ">>>>> %s(TO : %u) (hInt:%08X) (hTrx:%016llX)", row.name, kTimeout, hInt,
                  static_cast<unsigned long long>(kTrx));
@@ -218,12 +273,23 @@ TEST_P(JsonRows, OutputOfOneByteFailsAfterTheExchange) {
 
 TEST_P(JsonRows, SuccessGivesJsonTheLibraryReads) {
     for (const Row& row : Rows()) {
-        // This ECR serves no echo fields: the twin's own code comes back.
+        // Where this ECR does not serve the command whole, the twin's own
+        // code comes back.
         uint32_t expected = 0;
         if (Is(row, "Json_FP3_Echo")) {
             ST_ECHO echo;
             memset(&echo, 0, sizeof echo);
             expected = FP3_Echo(hInt, &echo, kTimeout);
+        }
+        uint8_t total = 0, received = 0;
+        if (Is(row, "Json_FP3_GetTaxRates")) {
+            ST_TAX_RATE rates[8] = {};
+            expected = FP3_GetTaxRates(hInt, &total, &received, rates, 8);
+        }
+        if (Is(row, "Json_FP3_GetDepartments") || Is(row, "Json_FP3_GetDepartments_Ex")) {
+            ST_DEPARTMENT d[8] = {};
+            expected = Is(row, "Json_FP3_GetDepartments") ? FP3_GetDepartments(hInt, &total, &received, d, 8)
+                                                          : FP3_GetDepartments_Ex(hInt, 2, &total, &received, d, 4);
         }
         Run r = Call(row, row.json ? row.json() : "", kBig, kBig);
         EXPECT_EQ(r.rc, expected) << row.name;
@@ -259,14 +325,15 @@ TEST_P(JsonRows, EachAllocationFailureSendsNothing) {
             EXPECT_EQ(r.rc, DLL_RETCODE_MEMORY_ERROR) << row.name << " block " << k;
             EXPECT_EQ(r.requests, 0u) << row.name;
             EXPECT_EQ(ticket[0], '\x7F') << row.name;
-            EXPECT_EQ(record[0], '\x7F') << row.name;
+            // The tax-rate read empties its output when its list cannot be had.
+            EXPECT_EQ(record[0], Is(row, "Json_FP3_GetTaxRates") ? '\0' : '\x7F') << row.name;
         }
     }
 }
 
 TEST_P(JsonRows, NullOutputBuffersHaveNoRoom) {
     for (const Row& row : Rows()) {
-        if (row.output == Output::NullTicket) continue;
+        if (row.output == Output::NullTicket || row.output == Output::Nothing) continue;
         Env e{hInt, row.json ? row.json() : "", nullptr, kBig, nullptr, kBig};
         EXPECT_EQ(row.call(e), DLL_RETCODE_JSON_ERROR) << row.name;
     }
