@@ -226,6 +226,25 @@ bool WriteProfiles(Call& c) {
                                   static_cast<ST_EXCHANGE_PROFILE*>(c.record));
 }
 bool ReadTicketIn(Call& c) { return JsonToTicket(c.itf, c.in, c.ticket, &c.version); }
+bool ReadApplications(Call& c) {
+    return JsonToPaymentApplications(c.itf, c.in, static_cast<ST_PAYMENT_APPLICATION_INFO*>(c.record), Narrow8(c.count));
+}
+bool WriteApplications(Call& c) {
+    return PaymentApplicationsToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                     static_cast<ST_PAYMENT_APPLICATION_INFO*>(c.record), Narrow8(c.count));
+}
+bool WriteLoyaltyServices(Call& c) {
+    return LoyaltyServicesToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                 static_cast<ST_LOYALTY_SERVICE_INFO*>(c.record), Narrow8(c.count));
+}
+bool ReadLoyaltyQuery(Call& c) {
+    return JsonToLoyaltyServiceReq(c.itf, c.in, static_cast<ST_LOYALTY_SERVICE_REQ*>(c.record));
+}
+bool WriteLoyaltyQuery(Call& c) {
+    return LoyaltyServiceReqToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                   static_cast<ST_LOYALTY_SERVICE_REQ*>(c.record));
+}
+
 // The PLU record and its groups come as two texts and go to two buffers.
 bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
 bool WritePlu(Call& c) {
@@ -371,6 +390,33 @@ constexpr Shell kSetCurrencyProfile{"Json_FP3_SetCurrencyProfile", Entry::Handle
                                     {nullptr, nullptr}};
 constexpr Shell kSetCurrencyProfileIndex{"Json_FP3_SetCurrencyProfileIndex", Entry::TrxHandle, {kTicket}, 1, 0,
                                          ReadTicketIn, {nullptr, nullptr}};
+// The lists the ECR sends: the capacity of each block bounds what is
+// written, whatever count the ECR reports.
+constexpr uint8_t kVasApplications = 35;
+constexpr uint8_t kLoyaltyServices = 32;
+constexpr Shell kGetPaymentApplicationInfo{"Json_FP3_GetPaymentApplicationInfo", Entry::Handle,
+                                           {{sizeof(ST_PAYMENT_APPLICATION_INFO), Times::Count, 0}}, 1, -1,
+                                           ReadApplications, {WriteApplications, nullptr}};
+constexpr Shell kGetVasApplicationInfo{"Json_FP3_GetVasApplicationInfo",
+                                       Entry::Handle,
+                                       {{kVasApplications * sizeof(ST_PAYMENT_APPLICATION_INFO), Times::One, 0}},
+                                       1,
+                                       -1,
+                                       nullptr,
+                                       {WriteApplications, nullptr},
+                                       nullptr,
+                                       nullptr,
+                                       false,
+                                       nullptr,
+                                       true};
+constexpr Shell kGetVasLoyaltyServiceInfo{"Json_FP3_GetVasLoyaltyServiceInfo", Entry::Handle,
+                                          {{kLoyaltyServices * sizeof(ST_LOYALTY_SERVICE_INFO), Times::One, 0}}, 1,
+                                          -1, nullptr, {WriteLoyaltyServices, nullptr}};
+constexpr Shell kLoyaltyCustomerQuery{"Json_FP3_LoyaltyCustomerQuery", Entry::TrxHandle,
+                                      {{sizeof(ST_LOYALTY_SERVICE_REQ), Times::One, 0}, kTicket}, 2, 1,
+                                      ReadLoyaltyQuery, {WriteTicket10, WriteLoyaltyQuery}};
+constexpr Shell kLoyaltyDiscount = TicketOnly("Json_FP3_LoyaltyDiscount");
+
 // The group converters see the low 8 bits of the count; a negative count
 // is no block.
 uint32_t GroupCountFits(const Call& c) {
@@ -787,6 +833,65 @@ uint32_t Json_FP3_GetPLU(uint32_t hInt, const char* barcode, const char* pluJson
     return RunShellWith(kGetPLU, c, [&](Call& call) {
         return FP3_GetPLU(hInt, barcode, static_cast<ST_PLU_RECORD*>(call.block[0]),
                           static_cast<ST_PLU_GROUP*>(call.block[1]), groupCount, To(timeout));
+    });
+}
+
+// ---- Applications and loyalty -----------------------------------------------
+
+namespace {
+
+// The twin's count, clipped to the block it filled.
+int64_t Clipped(const uint8_t* count, uint8_t capacity) {
+    if (!count) return 0;
+    return *count < capacity ? *count : capacity;
+}
+
+}  // namespace
+
+uint32_t Json_FP3_GetPaymentApplicationInfo(uint32_t hInt, uint8_t* pTotal, uint8_t* pCount, const char* appsJson,
+                                            char* appsBuf, int32_t appsMax, uint8_t capacity) {
+    return ListCommand(kGetPaymentApplicationInfo, hInt, appsJson, appsBuf, appsMax, capacity, [&](void* r) {
+        return FP3_GetPaymentApplicationInfo(hInt, pTotal, pCount, static_cast<ST_PAYMENT_APPLICATION_INFO*>(r),
+                                             capacity);
+    });
+}
+
+uint32_t Json_FP3_GetVasApplicationInfo(uint32_t hInt, uint8_t* pTotal, uint8_t* pCount, char* appsBuf,
+                                        int32_t appsMax, uint16_t appType) {
+    Call c = HandleCall(hInt, nullptr, appsBuf, appsMax, 0);
+    return RunShellWith(kGetVasApplicationInfo, c, [&](Call& call) {
+        uint32_t rc = FP3_GetVasApplicationInfo(hInt, pTotal, pCount, static_cast<ST_PAYMENT_APPLICATION_INFO*>(call.record),
+                                                appType);
+        call.count = Clipped(pCount, kVasApplications);
+        return rc;
+    });
+}
+
+uint32_t Json_FP3_GetVasLoyaltyServiceInfo(uint32_t hInt, uint8_t* pTotal, uint8_t* pCount, char* servicesBuf,
+                                           int32_t servicesMax, uint16_t appId) {
+    Call c = HandleCall(hInt, nullptr, servicesBuf, servicesMax, 0);
+    return RunShellWith(kGetVasLoyaltyServiceInfo, c, [&](Call& call) {
+        uint32_t rc =
+            FP3_GetVasLoyaltyServiceInfo(hInt, pTotal, pCount, appId, static_cast<ST_LOYALTY_SERVICE_INFO*>(call.record));
+        call.count = Clipped(pCount, kLoyaltyServices);
+        return rc;
+    });
+}
+
+uint32_t Json_FP3_LoyaltyCustomerQuery(uint32_t hInt, uint64_t hTrx, const char* queryJson, char* queryBuf,
+                                       int32_t queryMax, char* ticketBuf, int32_t ticketMax, uint32_t timeout) {
+    return RecordCommand(kLoyaltyCustomerQuery, hInt, hTrx, queryJson, queryBuf, queryMax, ticketBuf, ticketMax,
+                         timeout, [&](void* r, ST_TICKET* t, int32_t to) {
+                             return FP3_LoyaltyCustomerQuery(hInt, hTrx, static_cast<ST_LOYALTY_SERVICE_REQ*>(r), t, to);
+                         });
+}
+
+uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint8_t byPercent, uint32_t amount, uint8_t percent,
+                                  const char* customerId, const char* text, uint16_t itemIndex,
+                                  uint32_t* discountAmount, char* ticketBuf, int32_t ticketMax, uint32_t timeout) {
+    return TicketCommand(kLoyaltyDiscount, hInt, hTrx, ticketBuf, ticketMax, timeout, [&](ST_TICKET* t, int32_t to) {
+        return FP3_LoyaltyDiscount(hInt, hTrx, byPercent, amount, percent, customerId, text, itemIndex, discountAmount,
+                                   t, to);
     });
 }
 

@@ -153,6 +153,29 @@ ZEPLINK_API uint32_t Json_FP3_GetPLU(uint32_t hInt, const char *barcode, const c
                                      int32_t pluMax, const char *groupsJson, char *groupsBuf, int32_t groupsMax,
                                      int32_t groupCount, uint32_t timeout);
 
+/* ---- Applications and loyalty ---------------------------------------------
+ * Json_FP3_GetPaymentApplicationInfo reads an array of at least capacity
+ * entries (null allowed) and writes capacity entries, those the ECR did not
+ * fill cleared. The VAS application and loyalty service lists are written
+ * with the count the ECR reported, at most 35 and 32 (the count outputs keep
+ * the ECR's number); the VAS application list stores an empty text when its
+ * block cannot be had. */
+
+ZEPLINK_API uint32_t Json_FP3_GetPaymentApplicationInfo(uint32_t hInt, uint8_t *pTotal, uint8_t *pCount,
+                                                        const char *appsJson, char *appsBuf, int32_t appsMax,
+                                                        uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetVasApplicationInfo(uint32_t hInt, uint8_t *pTotal, uint8_t *pCount, char *appsBuf,
+                                                    int32_t appsMax, uint16_t appType);
+ZEPLINK_API uint32_t Json_FP3_GetVasLoyaltyServiceInfo(uint32_t hInt, uint8_t *pTotal, uint8_t *pCount,
+                                                       char *servicesBuf, int32_t servicesMax, uint16_t appId);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyCustomerQuery(uint32_t hInt, uint64_t hTrx, const char *queryJson,
+                                                   char *queryBuf, int32_t queryMax, char *ticketBuf,
+                                                   int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint8_t byPercent, uint32_t amount,
+                                              uint8_t percent, const char *customerId, const char *text,
+                                              uint16_t itemIndex, uint32_t *discountAmount, char *ticketBuf,
+                                              int32_t ticketMax, uint32_t timeout);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives

@@ -140,6 +140,16 @@ inline std::string PluJson() {
 inline std::string PluGroupsJson() {
     return R"([{"groupId":1,"groupFlag":2,"name":"G"},{"groupId":2,"groupFlag":2,"name":"H"}])";
 }
+inline std::string ApplicationsJson(size_t n) {
+    return ListJson<ST_PAYMENT_APPLICATION_INFO>(n, [](char* b, int32_t m, const ST_PAYMENT_APPLICATION_INFO* l, size_t k) {
+        return PaymentApplicationsToJson(nullptr, b, m, l, static_cast<uint8_t>(k));
+    });
+}
+inline std::string LoyaltyQueryJson() {
+    return ListJson<ST_LOYALTY_SERVICE_REQ>(1, [](char* b, int32_t m, const ST_LOYALTY_SERVICE_REQ* l, size_t) {
+        return LoyaltyServiceReqToJson(nullptr, b, m, l);
+    });
+}
 inline std::string TicketJson() {
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
     memset(t.get(), 0, sizeof *t);

@@ -276,3 +276,55 @@ TEST(JsonTicketRoom, FullTicketFitsOneMegabyte) {
 
 }  // namespace
 }  // namespace jsonapitest
+
+namespace jsonapitest {
+namespace {
+
+class JsonLists : public JsonLink {};
+
+// The ECR may report more entries than the block holds: the count output
+// keeps its number, the text holds the block's worth.
+TEST_P(JsonLists, ListsLongerThanTheirBlocks) {
+    data.Update([](simecr::SimDataState& s) {
+        s.vasApps.clear();
+        for (int i = 0; i < 40; ++i) {
+            simecr::SimApplication a;
+            a.index = static_cast<uint8_t>(i);
+            a.appId = static_cast<uint16_t>(100 + i);
+            a.type = 1;
+            a.name = "VAS" + std::to_string(i);
+            s.vasApps.push_back(a);
+        }
+        s.loyalty.clear();
+        for (int i = 0; i < 40; ++i) s.loyalty.push_back(simecr::SimLoyaltyService{static_cast<uint16_t>(i + 1), "L", 7});
+    });
+    std::vector<char> out(kBig);
+    uint8_t total = 0, count = 0;
+    ASSERT_EQ(Json_FP3_GetVasApplicationInfo(hInt, &total, &count, out.data(), kBig, 1), 0u);
+    EXPECT_EQ(count, 40u);
+    EXPECT_EQ(Elements(out.data()), 35);
+    total = count = 0;
+    uint32_t rc = Json_FP3_GetVasLoyaltyServiceInfo(hInt, &total, &count, out.data(), kBig, 7);
+    ASSERT_EQ(rc, 0u);
+    EXPECT_GT(count, 32u);
+    EXPECT_EQ(Elements(out.data()), 32);
+}
+
+// Capacity 5 against fewer applications: 5 entries written; a text of
+// fewer entries than the capacity asks nothing.
+TEST_P(JsonLists, PaymentApplicationsWrittenToCapacity) {
+    std::vector<char> out(kBig);
+    uint8_t total = 0, count = 0;
+    std::string five = ApplicationsJson(5), four = ApplicationsJson(4);
+    size_t before = ecr->RequestCount();
+    EXPECT_EQ(Json_FP3_GetPaymentApplicationInfo(hInt, &total, &count, four.c_str(), out.data(), kBig, 5),
+              DLL_RETCODE_JSON_ERROR);
+    EXPECT_EQ(ecr->RequestCount(), before);
+    ASSERT_EQ(Json_FP3_GetPaymentApplicationInfo(hInt, &total, &count, five.c_str(), out.data(), kBig, 5), 0u);
+    EXPECT_EQ(Elements(out.data()), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, JsonLists, ::testing::Values(Line::Tcp, Line::Pty), LineName);
+
+}  // namespace
+}  // namespace jsonapitest

@@ -112,6 +112,27 @@ const std::vector<Row>& Rows() {
              return Json_FP3_GetPLU(e.hInt, "8690000000001", e.json.c_str(), e.record, e.recordMax, groups.c_str(),
                                     e.record + kBig / 2, kBig / 2, 2, kTimeout);
          }},
+        {"Json_FP3_GetPaymentApplicationInfo", true, Output::Record, [] { return ApplicationsJson(4); },
+         [](Env& e) {
+             return Json_FP3_GetPaymentApplicationInfo(e.hInt, &e.total, &e.received, e.json.c_str(), e.record,
+                                                       e.recordMax, 4);
+         }},
+        {"Json_FP3_GetVasApplicationInfo", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_GetVasApplicationInfo(e.hInt, &e.total, &e.received, e.record, e.recordMax, 1); }},
+        {"Json_FP3_GetVasLoyaltyServiceInfo", false, Output::Record, nullptr,
+         [](Env& e) {
+             return Json_FP3_GetVasLoyaltyServiceInfo(e.hInt, &e.total, &e.received, e.record, e.recordMax, 1);
+         }},
+        {"Json_FP3_LoyaltyCustomerQuery", true, Output::TicketAndRecord, [] { return LoyaltyQueryJson(); },
+         [](Env& e) {
+             return Json_FP3_LoyaltyCustomerQuery(e.hInt, kTrx, e.json.c_str(), e.record, e.recordMax, e.ticket,
+                                                  e.ticketMax, kTimeout);
+         }},
+        {"Json_FP3_LoyaltyDiscount", false, Output::Ticket, nullptr,
+         [](Env& e) {
+             return Json_FP3_LoyaltyDiscount(e.hInt, kTrx, 0, 100, 0, "C1", "IND", 0, &e.amount, e.ticket, e.ticketMax,
+                                             kTimeout);
+         }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -198,6 +219,8 @@ const std::map<std::string, bool> kHandleOnly = {
     {"Json_FP3_GetTaxRates_Ex", false}, {"Json_FP3_SetDepartments", false},  {"Json_FP3_GetDepartments", false},
     {"Json_FP3_GetDepartments_Ex", false}, {"Json_FP3_GetCashierTable", false}, {"Json_FP3_GetTicketHeader", true},
     {"Json_FP3_GetCurrencyProfile", false}, {"Json_FP3_SetCurrencyProfile", false}, {"Json_FP3_GetPLU", true},
+    {"Json_FP3_GetPaymentApplicationInfo", false}, {"Json_FP3_GetVasApplicationInfo", false},
+    {"Json_FP3_GetVasLoyaltyServiceInfo", false},
 };
 
 std::string EntryLine(const Row& row, uint32_t hInt) {
@@ -326,7 +349,8 @@ TEST_P(JsonRows, EachAllocationFailureSendsNothing) {
             EXPECT_EQ(r.requests, 0u) << row.name;
             EXPECT_EQ(ticket[0], '\x7F') << row.name;
             // The tax-rate read empties its output when its list cannot be had.
-            EXPECT_EQ(record[0], Is(row, "Json_FP3_GetTaxRates") ? '\0' : '\x7F') << row.name;
+            bool empties = Is(row, "Json_FP3_GetTaxRates") || Is(row, "Json_FP3_GetVasApplicationInfo");
+            EXPECT_EQ(record[0], empties ? '\0' : '\x7F') << row.name;
         }
     }
 }
