@@ -1,21 +1,15 @@
-// The link on loopback against the simulated ECR: a raw socket round trip
-// of one frame, the library's framed round trip on an open connection, and
-// one whole exchange (connect, the pause after it, frame, answer, close).
+// The link on loopback against the simulated ECR, each beside its floor in
+// the same run (RawExchange.h): the library's framed round trip on an open
+// TCP connection beside a raw socket round trip of the same bytes, and one
+// whole exchange (open, the prescribed pause, frame, answer, close) over TCP
+// and over a pseudo-terminal beside a raw exchange of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "RawExchange.h"
 #include "SimTransport.h"
 #include "VovConnection.h"
 #include "VovCriticalSection.h"
@@ -28,30 +22,43 @@ namespace {
 
 using simecr::Bytes;
 
-const Bytes kRequest = simecr::Message("SIMECR000001", 0xFF8A64, simecr::Tlv(0xDFEF04, {0, 0, 0, 1}));
+const Bytes kBody = simecr::Tlv(0xDFEF04, {0, 0, 0, 1});
+const Bytes kRequest = simecr::Message("SIMECR000001", 0xFF8A64, kBody);
 const Bytes kAnswer = simecr::Message("SIMECR000001", 0xFF8E64, simecr::Tlv(0xDFEF13, {0, 5}));
 
+CVovInterface* MakeInterface(const char* id, bool tcp, uint16_t port, const std::string& path) {
+    ST_INTERFACE_XML_DATA s;
+    memset(&s, 0, sizeof s);
+    s.RetryCounter = 3;
+    s.IpRetryCount = 3;
+    s.AckTimeOut = 3000;
+    s.InterCharacterTimeOut = 100;
+    s.BaudRate = 115200;
+    s.ByteSize = 8;
+    s.IsTcpConnection = tcp ? 1 : 0;
+    strcpy(s.IP, "127.0.0.1");
+    s.Port = port;
+    snprintf(s.PortName, sizeof s.PortName, "%s", tcp ? "COM1" : path.c_str());
+    uint32_t h = 0;
+    FP3_CreateInterface(&h, id, 0, &s);
+    return GetInterfaceByHandle(h);
+}
 
 struct Env {
     Env() {
         zeptest::UseQuietConfiguration("/tmp/zep-bench-link-XXXXXX");
-        sim.Start();
-        sim.SetHandler([](const Bytes&) { return kAnswer; });
-        ST_INTERFACE_XML_DATA s;
-        memset(&s, 0, sizeof s);
-        s.RetryCounter = 3;
-        s.IpRetryCount = 3;
-        s.AckTimeOut = 3000;
-        s.InterCharacterTimeOut = 100;
-        s.IsTcpConnection = 1;
-        strcpy(s.IP, "127.0.0.1");
-        s.Port = sim.Port();
-        uint32_t h = 0;
-        FP3_CreateInterface(&h, "BENCH", 0, &s);
-        it = GetInterfaceByHandle(h);
+        for (simecr::SimTransport* t : {static_cast<simecr::SimTransport*>(&tcp),
+                                        static_cast<simecr::SimTransport*>(&pty)})
+            t->SetHandler([](const Bytes&) { return kAnswer; });
+        tcp.Start();
+        pty.Start();
+        tcpIt = MakeInterface("BENCH", true, tcp.Port(), "");
+        ptyIt = MakeInterface("BENCHPTY", false, 0, pty.SlavePath());
     }
-    simecr::SimTcpTransport sim;
-    CVovInterface* it = nullptr;
+    simecr::SimTcpTransport tcp;
+    simecr::SimSerialTransport pty;
+    CVovInterface* tcpIt = nullptr;
+    CVovInterface* ptyIt = nullptr;
 };
 
 Env& TheEnv() {
@@ -59,85 +66,53 @@ Env& TheEnv() {
     return env;
 }
 
-Bytes TcpFrame(const Bytes& d) {
-    Bytes f = {static_cast<uint8_t>(d.size() >> 8), static_cast<uint8_t>(d.size())};
-    f.insert(f.end(), d.begin(), d.end());
-    f.push_back(simecr::Lrc(d.data(), d.size()));
-    return f;
-}
-
-bool ReadAll(int fd, uint8_t* p, size_t n) {
-    while (n > 0) {
-        ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-void BM_RawSocketRoundTrip(benchmark::State& state) {
-    Env& env = TheEnv();
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    struct sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(env.sim.Port());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        state.SkipWithError("connect failed");
-        close(fd);
-        return;
-    }
-    Bytes frame = TcpFrame(kRequest);
-    std::vector<uint8_t> in(kAnswer.size() + 3);
-    for (auto _ : state) {
-        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()) ||
-            !ReadAll(fd, in.data(), in.size())) {
-            state.SkipWithError("round trip failed");
-            break;
-        }
-    }
-    close(fd);
-}
-BENCHMARK(BM_RawSocketRoundTrip)->Unit(benchmark::kMicrosecond);
-
 void BM_FramedRoundTripOnOpenConnection(benchmark::State& state) {
     Env& env = TheEnv();
-    CVovAutoLock hold(&env.it->lock);
-    if (CheckConnection(env.it) != 0) {
+    CVovAutoLock hold(&env.tcpIt->lock);
+    int raw = rawline::ConnectLoopback(env.tcp.Port());
+    if (raw < 0 || CheckConnection(env.tcpIt) != 0) {
         state.SkipWithError("open failed");
+        if (raw >= 0) close(raw);
         return;
     }
+    const Bytes frame = rawline::Frame(kRequest, false);
     std::vector<uint8_t> in(kLinkMaxData);
-    for (auto _ : state) {
-        int32_t got = 0;
-        if (SendWithRetry(env.it, kRequest.data(), static_cast<int32_t>(kRequest.size())) != 0 ||
-            ReceiveWithRetry(env.it, in.data(), kLinkMaxData, 3000, &got) != 0) {
-            state.SkipWithError("round trip failed");
-            break;
-        }
-    }
-    env.it->connection->Close();
+    rawline::RunAgainstFloor(
+        state, 0,
+        [&] {
+            int32_t got = 0;
+            return SendWithRetry(env.tcpIt, kRequest.data(), static_cast<int32_t>(kRequest.size())) == 0 &&
+                   ReceiveWithRetry(env.tcpIt, in.data(), kLinkMaxData, 3000, &got) == 0;
+        },
+        [] {}, [&] { return rawline::WriteAll(raw, frame) && rawline::ReadFrameRest(raw, false); });
+    env.tcpIt->connection->Close();
+    close(raw);
 }
-BENCHMARK(BM_FramedRoundTripOnOpenConnection)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramedRoundTripOnOpenConnection)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Dominated by the pause of 100 ms that follows every connect.
-void BM_ExchangeEcrMessage(benchmark::State& state) {
+void RunExchange(benchmark::State& state, bool tcp) {
     Env& env = TheEnv();
+    CVovInterface* it = tcp ? env.tcpIt : env.ptyIt;
     std::vector<uint8_t> out(kLinkMaxData);
-    const Bytes body = simecr::Tlv(0xDFEF04, {0, 0, 0, 1});
-    for (auto _ : state) {
-        CVovAutoLock hold(&env.it->lock);
-        uint32_t len = 0;
-        if (ExchangeEcrMessage(env.it, 0xFF8A64, body.data(), static_cast<uint32_t>(body.size()),
-                               out.data(), kLinkMaxData, &len, 3000) != 0) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
+    rawline::RunAgainstFloor(
+        state, tcp ? rawline::kTcpPauseMs : rawline::kSerialPauseMs,
+        [&] {
+            CVovAutoLock hold(&it->lock);
+            uint32_t len = 0;
+            return ExchangeEcrMessage(it, 0xFF8A64, kBody.data(), static_cast<uint32_t>(kBody.size()),
+                                      out.data(), kLinkMaxData, &len, 3000) == 0;
+        },
+        [] {},
+        [&] {
+            // The library's request carries the ECR's serial from the first answer on.
+            return tcp ? rawline::TcpExchange(env.tcp.Port(), kRequest)
+                       : rawline::PtyExchange(env.pty.SlavePath(), kRequest);
+        });
 }
-BENCHMARK(BM_ExchangeEcrMessage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ExchangeEcrMessageTcp(benchmark::State& state) { RunExchange(state, true); }
+void BM_ExchangeEcrMessagePty(benchmark::State& state) { RunExchange(state, false); }
+BENCHMARK(BM_ExchangeEcrMessageTcp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ExchangeEcrMessagePty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

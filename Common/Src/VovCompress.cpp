@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Functions.h"
+
 namespace {
 
 // Output bounded by cap; false as soon as a block would not fit.
@@ -110,6 +112,8 @@ uint16_t CompressBufferInPlace(uint8_t* buf, uint16_t n, uint16_t capacity) {
     size_t len = 0;
     bool ok = Compress(buf, n, tmp, capacity, &len);
     if (ok && len > 0) memcpy(buf, tmp, len);
+    // The packed form keeps the request's bytes as they were.
+    ClearBuffer(tmp, capacity ? capacity : 1);
     delete[] tmp;
     return ok ? static_cast<uint16_t>(len) : 0;
 }

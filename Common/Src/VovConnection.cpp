@@ -514,12 +514,11 @@ void CVovConnection::Flush() {
 }
 
 int32_t CVovConnection::Send(const uint8_t* data, int32_t n) {
-    bool isSocket = IsSocketOpen();
+    Use use(this);
     if (n > 0 && data)
         TraceLinkBytes(owner_, kSourceFile, __LINE__, "Sending ",
-                       isSocket ? LinkView::TcpFrame : LinkView::SerialFrame, data,
+                       use && use.isSocket() ? LinkView::TcpFrame : LinkView::SerialFrame, data,
                        static_cast<size_t>(n));
-    Use use(this);
     if (!use) return -1;
     if (n <= 0 || !data) return 0;
     return use.isSocket() ? SendSocket(use.fd(), use.wake(), data, n)

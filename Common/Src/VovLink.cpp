@@ -84,9 +84,15 @@ void MaskMessage(uint8_t* m, size_t n) {
     memset(body + bodyLen, kMaskByte, avail - bodyLen);
 }
 
-void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen) {
+// The one check before a dump of the line: nothing is copied, masked,
+// expanded or formatted for a dump that will not be written.
+bool LinkDumpWritten() {
     TraceEnsureLogFileChosen();
-    if (!TraceKindEnabled(COMM)) return;
+    return TraceKindEnabled(COMM);
+}
+
+void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen) {
+    if (!LinkDumpWritten()) return;
     uint8_t* plain = new (std::nothrow) uint8_t[kLinkMaxData];
     if (!plain) return;
     uint16_t n = 0;
@@ -143,8 +149,7 @@ void MaskLinkBytes(LinkView view, const uint8_t* bytes, size_t n, uint8_t* out) 
 
 void TraceLinkBytes(CVovInterface* iface, const char* srcFile, int srcLine, const char* title,
                     LinkView view, const uint8_t* bytes, size_t n) {
-    TraceEnsureLogFileChosen();
-    if (!TraceKindEnabled(COMM) || !bytes || n == 0) return;
+    if (!bytes || n == 0 || !LinkDumpWritten()) return;
     if (n > 0xFFFF) n = 0xFFFF;
     uint8_t small[64];
     uint8_t* copy = n <= sizeof small ? small : new (std::nothrow) uint8_t[n];
@@ -360,6 +365,9 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     // The frame must also fit the line buffer above.
     if (capacity > int32_t(kLinkMaxData)) capacity = int32_t(kLinkMaxData);
     CVovFrameParser parser(iface, data, capacity, tcp);
+    // The first read may wait longer than the caller's time-out (a TCP read
+    // waits at least 3000 ms): the frame's bound counts from its first byte.
+    uint32_t answerBegan = start;
     uint32_t result;
     for (;;) {
         // What is left of the caller's time-out since the start.
@@ -414,6 +422,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             }
             continue;
         }
+        if (rawLen == 0) answerBegan = vovplat::TickCountMs();
         uint32_t r = parser.Feed(raw + rawLen, static_cast<uint32_t>(got));
         rawLen += static_cast<uint32_t>(got);
         if (r == CVovFrameParser::kLoneBusy)
@@ -427,7 +436,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
         }
         if (r == CVovFrameParser::kMore) {
             if (parser.LengthKnown() &&
-                CVovConnection::ElapsedSince(start) > FrameDeadlineMs(timeout, parser.Expected())) {
+                CVovConnection::ElapsedSince(answerBegan) > FrameDeadlineMs(timeout, parser.Expected())) {
                 VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
                           static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
                           static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));

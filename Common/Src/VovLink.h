@@ -46,7 +46,7 @@ int32_t SendControlByte(CVovInterface* iface, uint8_t byte);
 // Receives one answer frame into data (capacity bytes). 0 with *outLen set,
 // or 0xF000, 0xF003, 0xF005, 0xF007, 0xF00C, 0xF00D, 0xF00E, 0xF012, 0xF01C,
 // 0xF01F, 0xF03F. Once the length is known, the whole frame must have come
-// within FrameDeadlineMs of the start, else it counts as cut (0xF01F).
+// within FrameDeadlineMs of its first byte, else it counts as cut (0xF01F).
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
                       uint32_t timeout);
 // The caller's time-out plus 10 ms per declared byte: far more than any ECR

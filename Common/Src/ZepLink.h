@@ -72,6 +72,7 @@
 #include "ZepLinkTicket.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
+#include "ZepLinkFunctions.h"
 #include "ZepLinkJson.h"
 
 #endif

@@ -18,3 +18,16 @@ int zeplink_c99_ecrdata_probe(void) {
     return (int)(p.size + d.size + sizeof(ST_TICKET_HEADER) + sizeof(ST_PLU_RECORD) + sizeof(ST_PLU_GROUP) +
                  sizeof(ST_TAX_RATE) + sizeof(ST_PAYMENT_APPLICATION_INFO) + sizeof(ST_VAS_PAYMENT_SERVICE_INFO));
 }
+
+/* The function, report and data item records as a C99 caller lays them out. */
+int zeplink_c99_functions_probe(void);
+int zeplink_c99_functions_probe(void) {
+    ST_FUNCTION_PARAMETERS p;
+    ST_LAST_TRANS_INFO t;
+    p.size = (uint32_t)sizeof p;
+    t.size = (uint32_t)sizeof t;
+    return (int)(p.size + t.size + sizeof(ST_Z_REPORT) + sizeof(ST_Z_REPORT_P16) + sizeof(ST_DM_REPORT) +
+                 sizeof(ST_PAYMENT_RESPONSE) + sizeof(ST_MULTIPLE_BANK_RESPONSE) + sizeof(ST_TRANS_INQUIRY) +
+                 sizeof(ST_UNIQUE_ID) + sizeof(ST_TRANS_PAYMENT_PRINT) + sizeof(ST_PCI_24H_RESET_INFO) +
+                 sizeof(ST_ALLOWED_KDV_INFO) + sizeof(ST_NACE_INFO));
+}

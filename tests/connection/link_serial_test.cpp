@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"JustOverWithinTheTimeOut", 130, 10000, 0, 0},
                       PaceCase{"JustOverPastTheTimeOut", 130, 1000, DLL_RETCODE_INTERCHAR_TIMEOUT, 0},
                       // 27 bytes 80 ms apart take 2.2 s; the frame's 22 declared
-                      // bytes allow 300 + 220 ms from the start of the wait.
+                      // bytes allow 300 + 220 ms from its first byte.
                       PaceCase{"TrickleHeldToItsBound", 80, 300, DLL_RETCODE_INTERCHAR_TIMEOUT, 1000},
                       PaceCase{"SlowButWithinItsBound", 10, 200, 0, 0}),
     [](const ::testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });

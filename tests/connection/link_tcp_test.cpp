@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TrickleCase {
     const char* name;
+    int delayMs;      // before the answer
+    int firstGapMs;   // after its first byte
     int gapMs;        // between answer bytes
     int32_t timeout;  // the caller's
     uint32_t code;
@@ -112,6 +114,8 @@ class TcpTrickle : public TcpLink, public ::testing::WithParamInterface<TrickleC
 TEST_P(TcpTrickle, TheWholeFrameArrivesWithinItsBound) {
     const TrickleCase& c = GetParam();
     FaultPlan p;
+    p.answerDelayMs = c.delayMs;
+    p.firstByteGapMs = c.firstGapMs;
     p.byteGapMs = c.gapMs;
     sim_.SetFaults(p);
     Stopwatch watch;
@@ -125,9 +129,12 @@ TEST_P(TcpTrickle, TheWholeFrameArrivesWithinItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TcpTrickle,
-    // 25 bytes 200 ms apart take 5 s; 22 declared bytes allow 500 + 220 ms.
-    ::testing::Values(TrickleCase{"HeldToItsBound", 200, 500, DLL_RETCODE_INTERCHAR_TIMEOUT, 1400},
-                      TrickleCase{"SlowButWithinItsBound", 12, 200, 0, 1000}),
+    // 25 bytes 200 ms apart take 5 s; 22 declared bytes allow 500 + 220 ms
+    // from the answer's first byte.
+    ::testing::Values(TrickleCase{"HeldToItsBound", 0, 0, 200, 500, DLL_RETCODE_INTERCHAR_TIMEOUT, 1400},
+                      TrickleCase{"SlowButWithinItsBound", 0, 0, 12, 200, 0, 1000},
+                      // The first byte may come as late as the read waits.
+                      TrickleCase{"LateAnswerInChunks", 1000, 40, 0, 300, 0, 2000}),
     [](const ::testing::TestParamInfo<TrickleCase>& i) { return std::string(i.param.name); });
 
 // An answer of 0x11xx bytes: its first byte is the BUSY value.

@@ -90,26 +90,35 @@ TEST_F(BufferClear, FreeBufferClearsTheWholeBuffer) {
 }
 
 // A supervisor password in the request and in the answer, plain and
-// encrypted: the message layer's, the regrouping's and the exchange's
-// buffers all held it.
+// encrypted, short and compressed: the message layer's, the regrouping's,
+// the compression's and the exchange's buffers all held it.
 TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
     simecr::SimEcr ecr(simecr::EcrKey::Rsa);
+    ecr.SetCapabilityWord(1);   // bodies above 100 bytes go compressed
     simecr::SimEcrLink link(ecr, simecr::Line::Tcp);
     ASSERT_EQ(link.Status(), 0u);
     ASSERT_EQ(link.Pair(), 0u);
-    const Bytes flat = EncodeTlv(0xDFEFA4, Bytes{'S', '3', 'C', 'R', '3', 'T'});
-    for (uint32_t type : {0xFF8A81u, 0xFF8B81u}) {
+    const Bytes secret = EncodeTlv(0xDFEFA4, Bytes{'S', '3', 'C', 'R', '3', 'T'});
+    Bytes longer = secret;
+    simecr::Append(longer, EncodeTlv(0xDF72, Bytes(200, 'L')));
+    struct Row {
+        uint32_t type;
+        const Bytes* flat;
+        int buffers;   // 2 + 3 regrouping + 3 exchange (+ 1 compression)
+    };
+    for (const Row& row : {Row{0xFF8A81u, &secret, 8}, Row{0xFF8B81u, &secret, 8},
+                           Row{0xFF8A81u, &longer, 9}, Row{0xFF8B81u, &longer, 9}}) {
         std::vector<uint8_t> buf(kMessageBufferSize, 0);
-        memcpy(buf.data(), flat.data(), flat.size());
-        int32_t len = static_cast<int32_t>(flat.size());
+        memcpy(buf.data(), row.flat->data(), row.flat->size());
+        int32_t len = static_cast<int32_t>(row.flat->size());
         uint32_t replyType = 0;
         Releases r;
         {
             Watch w(&r);
-            EXPECT_EQ(SendToOkc(link.Interface(), type, buf.data(), &len, &replyType, 3000), 0);
+            EXPECT_EQ(SendToOkc(link.Interface(), row.type, buf.data(), &len, &replyType, 3000), 0);
         }
-        EXPECT_GE(r.seen, 8) << std::hex << type;   // 2 + 3 regrouping + 3 exchange
-        EXPECT_EQ(r.dirty, 0) << std::hex << type;
+        EXPECT_GE(r.seen, row.buffers) << std::hex << row.type << " " << row.flat->size();
+        EXPECT_EQ(r.dirty, 0) << std::hex << row.type << " " << row.flat->size();
     }
 }
 

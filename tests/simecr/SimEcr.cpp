@@ -18,6 +18,7 @@
 #include <mbedtls/x509_crt.h>
 
 #include "SimEcrData.h"
+#include "SimFunctions.h"
 #include "VovInterface.h"
 #include "VovRegistry.h"
 #include "VovUtil.h"
@@ -412,6 +413,7 @@ void SimEcr::SetAnswerForm(AnswerForm f) { std::lock_guard<std::mutex> l(mu_); a
 void SimEcr::SetCompressAnswers(bool always) { std::lock_guard<std::mutex> l(mu_); compressAlways_ = always; }
 void SimEcr::SetKeyCheckFailCode(uint16_t code) { std::lock_guard<std::mutex> l(mu_); keyCheckFailCode_ = code; }
 void SimEcr::AttachData(SimEcrData* data) { std::lock_guard<std::mutex> l(mu_); data_ = data; }
+void SimEcr::AttachFunctions(SimFunctions* f) { std::lock_guard<std::mutex> l(mu_); functions_ = f; }
 
 bool SimEcr::Paired() const { std::lock_guard<std::mutex> l(mu_); return paired_; }
 std::vector<SimRequest> SimEcr::Requests() const { std::lock_guard<std::mutex> l(mu_); return requests_; }
@@ -557,7 +559,9 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     if (type == kNoReply) return false;
 
     SimAnswer a;
-    if (data_ && SimEcrData::Serves(type))
+    if (functions_ && functions_->Serves(r))
+        functions_->OnRequest(r, &a);
+    else if (data_ && SimEcrData::Serves(type))
         data_->OnRequest(r, &a);
     else
         OnCommand(r, &a);
@@ -567,13 +571,14 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     if (commandFault_ == CommandFault::ErrorCode) code = commandErrorCode_;
     uint32_t counter = r.counter;
     if (commandFault_ == CommandFault::WrongCounter) counter = (counter + 1) % 1000000;
-    Bytes extra = EncodeTlvBcd(0xDFEF06, code, 2);
+    Bytes extra = a.noErrorCode ? Bytes() : EncodeTlvBcd(0xDFEF06, code, 2);
     Append(extra, EncodeTlvBcd(0xDFEF13, zepVersion_, 2));
     Bytes plainBody = HeaderGroup(counter, commandFault_ != CommandFault::NoCounter, extra);
     Append(plainBody, a.tlvs);
 
     bool encrypt = answerForm_ == AnswerForm::Encrypted || (answerForm_ == AnswerForm::Mirror && r.encrypted);
     uint32_t answerType = (type & ~kEncryptedBit) | kAnswerBit | (encrypt ? kEncryptedBit : 0);
+    if (a.answerType) answerType = (a.answerType & ~kEncryptedBit) | (encrypt ? kEncryptedBit : 0);
     Bytes wire = plainBody;
     if (commandFault_ == CommandFault::InvalidCompressed) {
         wire = {0x03, 0xDF, 0x02, 0x00, 0x61, 0x00};

@@ -24,6 +24,7 @@ class CVovInterface;
 namespace simecr {
 
 class SimEcrData;
+class SimFunctions;
 
 // ---- Small codec of the test side ---------------------------------------------
 
@@ -119,6 +120,8 @@ struct SimAnswer {
     Bytes tlvs;                 // TLVs after DF02
     uint16_t errorCode = 0;     // DFEF06 in DF02 (BCD of the four digits)
     bool noAnswer = false;
+    bool noErrorCode = false;   // DFEF06 left out of DF02
+    uint32_t answerType = 0;    // not 0: the answer's type instead of the request's
 };
 
 class SimEcr {
@@ -148,6 +151,8 @@ public:
     void SetKeyCheckFailCode(uint16_t code);       // answer to a wrong key check (default 2101)
     // Data and set-data requests go to this model (null: to OnCommand).
     void AttachData(SimEcrData* data);
+    // Function, item and payment-ticket requests go to this model.
+    void AttachFunctions(SimFunctions* functions);
 
     // ---- Observations ----
     bool Paired() const;
@@ -215,6 +220,7 @@ private:
     std::string deviceBrand_, deviceModel_, deviceSerial_;
     Bytes lastPrefix_;
     SimEcrData* data_ = nullptr;
+    SimFunctions* functions_ = nullptr;
 };
 
 // ---- The ECR on a line, with its interface in the library --------------------------
