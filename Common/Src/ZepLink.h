@@ -58,7 +58,10 @@
  *   ZepLinkTicket.h     receipt transactions and their request builders
  *   ZepLinkDocuments.h  adjustments, documents and further ticket types
  *   ZepLinkEcrData.h    reading and setting the ECR's data
- *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions */
+ *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions
+ *   ZepLinkFunctions.h  ECR functions, reports, banking, unique ids, data items
+ *   ZepLinkStorage.h    the journal, the ECR's file system and database
+ *   ZepLinkJson.h       the same commands with records as JSON text */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
 
@@ -76,5 +79,6 @@
 #include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 #include "ZepLinkStorage.h"
+#include "ZepLinkJson.h"
 
 #endif
