@@ -207,19 +207,19 @@ const TicketShape kShapes[] = {
 struct EntryShape {
     uint32_t size, card, cardSize;
     std::vector<Range> neither;
-    uint32_t bankName;
+    uint32_t bankName, errors;
 };
 const std::vector<EntryShape>& Entries() {
     static const std::vector<EntryShape> v = {
-        {268, 120, 56, {}, 99},
-        {564, 416, 56, {{40, 48}}, 151},
-        {624, 416, 56, {{40, 48}, {564, 60}}, 151},
-        {632, 416, 64, {{630, 2}}, 151},
-        {648, 492, 64, {{234, 18}}, 151},
-        {664, 508, 64, {{250, 18}}, 167},
-        {668, 512, 64, {{250, 22}}, 168},
-        {1460, 512, 64, {{250, 22}}, 168},
-        {1464, 516, 64, {{254, 22}}, 172},
+        {268, 120, 56, {}, 99, 176},
+        {564, 416, 56, {{40, 48}}, 151, 472},
+        {624, 416, 56, {{40, 48}, {564, 60}}, 151, 472},
+        {632, 416, 64, {{630, 2}}, 151, 480},
+        {648, 492, 64, {{234, 18}}, 151, 556},
+        {664, 508, 64, {{250, 18}}, 167, 572},
+        {668, 512, 64, {{250, 22}}, 168, 576},
+        {1460, 512, 64, {{250, 22}}, 168, 576},
+        {1464, 516, 64, {{254, 22}}, 172, 580},
     };
     return v;
 }
@@ -252,6 +252,8 @@ Case TicketCase(const TicketShape& s) {
     uint32_t lastPay = s.firstPayment + 23 * s.paymentEntry;
     c.spots.push_back({74632 + 23 * 1464 + 172, lastPay + e->bankName, 21});
     c.spots.push_back({74632 + 23 * 1464 + 516 + 5, lastPay + e->card + 5, 20});   // card pan
+    c.spots.push_back({74632 + 23 * 1464 + 580, lastPay + e->errors, 92});         // the four error texts
+    c.spots.push_back({74632 + 1464 + 92, s.firstPayment + s.paymentEntry + (s.paymentEntry == 268 ? 40 : s.paymentEntry == 1464 ? 92 : 88), 8});
     uint32_t tax = s.firstPayment + 24 * s.paymentEntry, printed = tax + 96;
     c.spots.push_back({109768 + 7 * 12, tax + 7 * 12, 10});
     c.spots.push_back({109864 + 1023 * 56 + 5, printed + 1023 * 56 + 5, 49});
