@@ -62,6 +62,14 @@ Row A(size_t cur, size_t curStride, size_t old, size_t oldStride, size_t count, 
             masks->push_back(std::move(mask));
             r.carried = &masks->back();
         }
+    } else {
+        // Entries of one shape up to the narrower stride: one block per entry.
+        std::vector<uint8_t> mask(curStride < oldStride ? curStride : oldStride, 0);
+        if (MarkPlain(sub, 0, &mask)) {
+            while (!mask.empty() && mask.back() == 0) mask.pop_back();
+            masks->push_back(std::move(mask));
+            r.entryCarried = &masks->back();
+        }
     }
     return r;
 }

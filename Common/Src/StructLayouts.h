@@ -32,6 +32,8 @@ struct Row {
     // carry over all entries (0xFF) and the padding between them (0), so
     // the engine copies the block at once and clears the padding.
     const std::vector<uint8_t>* carried = nullptr;
+    // The same for one entry, where the strides differ.
+    const std::vector<uint8_t>* entryCarried = nullptr;
 };
 using Rows = std::vector<Row>;
 

@@ -120,6 +120,12 @@ void Walk(bool up, uint8_t* cur, uint8_t* old, const Rows& rows) {
     for (const Row& r : rows) {
         if (r.carried) {
             CopyCarried(up ? cur + r.cur : old + r.old, up ? old + r.old : cur + r.cur, *r.carried);
+        } else if (r.entryCarried) {
+            for (uint32_t i = 0; i < r.count; ++i) {
+                uint8_t* c = cur + r.cur + static_cast<size_t>(i) * r.curW;
+                uint8_t* o = old + r.old + static_cast<size_t>(i) * r.oldW;
+                CopyCarried(up ? c : o, up ? o : c, *r.entryCarried);
+            }
         } else if (r.kind == Kind::Array) {
             for (uint32_t i = 0; i < r.count; ++i)
                 Walk(up, cur + r.cur + static_cast<size_t>(i) * r.curW, old + r.old + static_cast<size_t>(i) * r.oldW,
