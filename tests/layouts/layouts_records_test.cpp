@@ -2,7 +2,7 @@
 // (byte i a function of i) goes up and down. Every byte that comes back holds
 // its own pattern value or zero, so a field carried to a wrong place shows;
 // the bytes that neither copy carries are zero; named fields reach the
-// current record at the offsets of the tables; the current fields a layout
+// current record from their older offsets; the current fields a layout
 // lacks are zero in the up copy.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct Case {
     std::vector<Spot> spots;
     std::vector<Range> lacking;   // current bytes zero after the up copy
     std::vector<Fix> fixes;
-    std::vector<Range> skip;      // older bytes this table does not judge
+    std::vector<Range> skip;      // older bytes this case does not judge
 };
 
 uint8_t Pattern(size_t i) { return static_cast<uint8_t>((i * 37 + (i >> 8) * 11) % 255 + 1); }
@@ -101,7 +101,7 @@ std::vector<Range> Plus(std::vector<Range> a, const std::vector<Range>& b) {
     return a;
 }
 
-// Spans given as first and last byte, as the tables give them.
+// Spans given as first and last byte.
 std::vector<Range> Spans(std::initializer_list<std::pair<uint32_t, uint32_t>> v) {
     std::vector<Range> r;
     for (auto p : v) r.push_back({p.first, p.second - p.first + 1});
