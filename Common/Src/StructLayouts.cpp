@@ -1080,7 +1080,6 @@ constexpr TicketLayout kTickets[] = {
     {159560, kH140456, 872, 128, 66408, 1464, 0, true, 0},
     {167752, kH140456, 872, 144, 74600, 1464, 0, true, 0},
 };
-constexpr int kTicketLayouts = sizeof kTickets / sizeof kTickets[0];
 
 constexpr uint32_t TaxLinesAt(const TicketLayout& t) { return t.firstPayment + kPayments * t.paymentEntry; }
 constexpr uint32_t PrintedAt(const TicketLayout& t) { return TaxLinesAt(t) + kTaxLines * sizeof(ST_TAX_DETAILS); }

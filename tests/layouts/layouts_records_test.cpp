@@ -572,6 +572,17 @@ TEST(Dispatch, StampsThatNameNoLayoutAndTheSizeTable) {
         memcpy(rec.data(), &r.stamp, 4);
         EXPECT_EQ(ConvertStructToCurrentVersion(rec.data(), r.code, 1), VOV_STRUCT_INVALID) << int(r.code);
     }
+    // An empty array has no element 0: no stamp is read and nothing is
+    // allocated, even for a stamp that names no layout.
+    for (uint32_t stamp : {56u, 57u}) {
+        Bytes rec(64, 0);
+        memcpy(rec.data(), &stamp, 4);
+        StructArg arg(rec.data(), ZEPLINK_STRUCT_DEPARTMENT, 0);
+        EXPECT_EQ(arg.Begin(), 0u);
+        EXPECT_EQ(arg.Ptr(), rec.data());
+        EXPECT_FALSE(arg.Converted());
+        arg.Finish();
+    }
     EXPECT_EQ(CurrentStructSize(ZEPLINK_STRUCT_TICKET), sizeof(ST_TICKET));
     EXPECT_EQ(CurrentStructSize(ZEPLINK_STRUCT_Z_REPORT_P16), 4576u);
     EXPECT_EQ(CurrentStructSize(16), 0u);
