@@ -4,6 +4,7 @@
 // column per layout, checked by the sizes they add up to.
 #include "StructLayouts.h"
 
+#include <deque>
 #include <utility>
 
 #include "ZepLink.h"
@@ -26,7 +27,25 @@ Row F(size_t cur, size_t curW, size_t old, size_t oldW, Kind k = Kind::Copy, uin
     return r;
 }
 
+// Marks the bytes rows carry at base in mask; false when a row is not a plain
+// byte copy at the same place on both sides.
+bool MarkPlain(const Rows& rows, size_t base, std::vector<uint8_t>* mask) {
+    for (const Row& r : rows) {
+        if (r.cur != r.old || r.curW != r.oldW) return false;
+        if (r.kind == Kind::Array) {
+            for (uint32_t i = 0; i < r.count; ++i)
+                if (!MarkPlain(*r.sub, base + r.cur + static_cast<size_t>(i) * r.curW, mask)) return false;
+        } else if (r.kind == Kind::Copy) {
+            for (uint32_t i = 0; i < r.curW; ++i) (*mask)[base + r.cur + i] = 0xFF;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 Row A(size_t cur, size_t curStride, size_t old, size_t oldStride, size_t count, const Rows& sub) {
+    static std::deque<std::vector<uint8_t>>* masks = new std::deque<std::vector<uint8_t>>();   // kept for good
     Row r;
     r.cur = static_cast<uint32_t>(cur);
     r.curW = static_cast<uint32_t>(curStride);
@@ -35,6 +54,23 @@ Row A(size_t cur, size_t curStride, size_t old, size_t oldStride, size_t count, 
     r.kind = Kind::Array;
     r.count = static_cast<uint16_t>(count);
     r.sub = &sub;
+    if (curStride == oldStride) {
+        std::vector<uint8_t> mask(count * curStride, 0);
+        bool plain = true;
+        for (size_t i = 0; i < count && plain; ++i) plain = MarkPlain(sub, i * curStride, &mask);
+        if (plain) {
+            masks->push_back(std::move(mask));
+            r.carried = &masks->back();
+        }
+    } else {
+        // Entries of one shape up to the narrower stride: one block per entry.
+        std::vector<uint8_t> mask(curStride < oldStride ? curStride : oldStride, 0);
+        if (MarkPlain(sub, 0, &mask)) {
+            while (!mask.empty() && mask.back() == 0) mask.pop_back();
+            masks->push_back(std::move(mask));
+            r.entryCarried = &masks->back();
+        }
+    }
     return r;
 }
 
@@ -917,6 +953,7 @@ const EntryField kEntryFields[] = {
 };
 const int16_t kEntrySubPayments[kEntryForms] = {NO, 176, 176, 176, 252, 268, 272};
 const int16_t kEntryCard[kEntryForms] = {120, 416, 416, 416, 492, 508, 512};
+const uint32_t kEntryCardSize[kEntryForms] = {56, 56, 56, 64, 64, 64, 64};   // 56: the older card layout
 #undef BP
 #undef PE
 
@@ -939,7 +976,7 @@ Rows OlderEntryRows(int form) {
         r.push_back(F(f.cur, f.width, static_cast<uint32_t>(f.old[form]), oldW));
     }
     if (kEntrySubPayments[form] != kNoField) r.push_back(SubPaymentArray(static_cast<uint32_t>(kEntrySubPayments[form])));
-    r.push_back(A(kCurCard, sizeof(ST_CARD_INFO), static_cast<uint32_t>(kEntryCard[form]), sizeof(ST_CARD_INFO), 1,
+    r.push_back(A(kCurCard, sizeof(ST_CARD_INFO), static_cast<uint32_t>(kEntryCard[form]), kEntryCardSize[form], 1,
                   CardInTicketRows()));
     return Compact(r);
 }
@@ -1043,7 +1080,6 @@ constexpr TicketLayout kTickets[] = {
     {159560, kH140456, 872, 128, 66408, 1464, 0, true, 0},
     {167752, kH140456, 872, 144, 74600, 1464, 0, true, 0},
 };
-constexpr int kTicketLayouts = sizeof kTickets / sizeof kTickets[0];
 
 constexpr uint32_t TaxLinesAt(const TicketLayout& t) { return t.firstPayment + kPayments * t.paymentEntry; }
 constexpr uint32_t PrintedAt(const TicketLayout& t) { return TaxLinesAt(t) + kTaxLines * sizeof(ST_TAX_DETAILS); }
@@ -1097,8 +1133,7 @@ Rows TicketRows(const TicketLayout& t) {
 // ---- The converter sets, in the order the stamps are tested -------------------------
 
 std::vector<ConverterSet> BuildSets() {
-    static std::vector<Rows> keep;   // rows built here live as long as the sets
-    keep.reserve(64);
+    static std::deque<Rows> keep;   // rows built here live as long as the sets
     auto own = [](Rows r) -> const Rows* {
         keep.push_back(std::move(r));
         return &keep.back();

@@ -28,6 +28,12 @@ struct Row {
     uint8_t upMax = 0, downMax = 0;  // text bounds in characters, 0: destination width less one
     uint16_t count = 0;              // Array entries
     const std::vector<Row>* sub = nullptr;
+    // Array whose entries have one shape on both sides: the bytes its rows
+    // carry over all entries (0xFF) and the padding between them (0), so
+    // the engine copies the block at once and clears the padding.
+    const std::vector<uint8_t>* carried = nullptr;
+    // The same for one entry, where the strides differ.
+    const std::vector<uint8_t>* entryCarried = nullptr;
 };
 using Rows = std::vector<Row>;
 

@@ -99,10 +99,34 @@ void Down(const Row& r, uint8_t* o, const uint8_t* c) {
     }
 }
 
+// An array of one shape on both sides: one block copy, its padding cleared.
+void CopyCarried(uint8_t* dst, const uint8_t* src, const std::vector<uint8_t>& carried) {
+    const size_t n = carried.size();
+    const uint8_t* mask = carried.data();
+    memcpy(dst, src, n);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t d, m;
+        memcpy(&d, dst + i, 8);
+        memcpy(&m, mask + i, 8);
+        d &= m;
+        memcpy(dst + i, &d, 8);
+    }
+    for (; i < n; ++i) dst[i] &= mask[i];
+}
+
 // Every entry of every array, whatever the record's counts say.
 void Walk(bool up, uint8_t* cur, uint8_t* old, const Rows& rows) {
     for (const Row& r : rows) {
-        if (r.kind == Kind::Array) {
+        if (r.carried) {
+            CopyCarried(up ? cur + r.cur : old + r.old, up ? old + r.old : cur + r.cur, *r.carried);
+        } else if (r.entryCarried) {
+            for (uint32_t i = 0; i < r.count; ++i) {
+                uint8_t* c = cur + r.cur + static_cast<size_t>(i) * r.curW;
+                uint8_t* o = old + r.old + static_cast<size_t>(i) * r.oldW;
+                CopyCarried(up ? c : o, up ? o : c, *r.entryCarried);
+            }
+        } else if (r.kind == Kind::Array) {
             for (uint32_t i = 0; i < r.count; ++i)
                 Walk(up, cur + r.cur + static_cast<size_t>(i) * r.curW, old + r.old + static_cast<size_t>(i) * r.oldW,
                      *r.sub);

@@ -2,7 +2,7 @@
 // (byte i a function of i) goes up and down. Every byte that comes back holds
 // its own pattern value or zero, so a field carried to a wrong place shows;
 // the bytes that neither copy carries are zero; named fields reach the
-// current record at the offsets of the tables; the current fields a layout
+// current record from their older offsets; the current fields a layout
 // lacks are zero in the up copy.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct Case {
     std::vector<Spot> spots;
     std::vector<Range> lacking;   // current bytes zero after the up copy
     std::vector<Fix> fixes;
-    std::vector<Range> skip;      // older bytes this table does not judge
+    std::vector<Range> skip;      // older bytes this case does not judge
 };
 
 uint8_t Pattern(size_t i) { return static_cast<uint8_t>((i * 37 + (i >> 8) * 11) % 255 + 1); }
@@ -101,7 +101,7 @@ std::vector<Range> Plus(std::vector<Range> a, const std::vector<Range>& b) {
     return a;
 }
 
-// Spans given as first and last byte, as the tables give them.
+// Spans given as first and last byte.
 std::vector<Range> Spans(std::initializer_list<std::pair<uint32_t, uint32_t>> v) {
     std::vector<Range> r;
     for (auto p : v) r.push_back({p.first, p.second - p.first + 1});
@@ -207,19 +207,19 @@ const TicketShape kShapes[] = {
 struct EntryShape {
     uint32_t size, card, cardSize;
     std::vector<Range> neither;
-    uint32_t bankName;
+    uint32_t bankName, errors;
 };
 const std::vector<EntryShape>& Entries() {
     static const std::vector<EntryShape> v = {
-        {268, 120, 56, {}, 99},
-        {564, 416, 56, {{40, 48}}, 151},
-        {624, 416, 56, {{40, 48}, {564, 60}}, 151},
-        {632, 416, 64, {{630, 2}}, 151},
-        {648, 492, 64, {{234, 18}}, 151},
-        {664, 508, 64, {{250, 18}}, 167},
-        {668, 512, 64, {{250, 22}}, 168},
-        {1460, 512, 64, {{250, 22}}, 168},
-        {1464, 516, 64, {{254, 22}}, 172},
+        {268, 120, 56, {}, 99, 176},
+        {564, 416, 56, {{40, 48}}, 151, 472},
+        {624, 416, 56, {{40, 48}, {564, 60}}, 151, 472},
+        {632, 416, 64, {{630, 2}}, 151, 480},
+        {648, 492, 64, {{234, 18}}, 151, 556},
+        {664, 508, 64, {{250, 18}}, 167, 572},
+        {668, 512, 64, {{250, 22}}, 168, 576},
+        {1460, 512, 64, {{250, 22}}, 168, 576},
+        {1464, 516, 64, {{254, 22}}, 172, 580},
     };
     return v;
 }
@@ -252,6 +252,8 @@ Case TicketCase(const TicketShape& s) {
     uint32_t lastPay = s.firstPayment + 23 * s.paymentEntry;
     c.spots.push_back({74632 + 23 * 1464 + 172, lastPay + e->bankName, 21});
     c.spots.push_back({74632 + 23 * 1464 + 516 + 5, lastPay + e->card + 5, 20});   // card pan
+    c.spots.push_back({74632 + 23 * 1464 + 580, lastPay + e->errors, 92});         // the four error texts
+    c.spots.push_back({74632 + 1464 + 92, s.firstPayment + s.paymentEntry + (s.paymentEntry == 268 ? 40 : s.paymentEntry == 1464 ? 92 : 88), 8});
     uint32_t tax = s.firstPayment + 24 * s.paymentEntry, printed = tax + 96;
     c.spots.push_back({109768 + 7 * 12, tax + 7 * 12, 10});
     c.spots.push_back({109864 + 1023 * 56 + 5, printed + 1023 * 56 + 5, 49});
@@ -569,6 +571,17 @@ TEST(Dispatch, StampsThatNameNoLayoutAndTheSizeTable) {
         Bytes rec(256, 0);
         memcpy(rec.data(), &r.stamp, 4);
         EXPECT_EQ(ConvertStructToCurrentVersion(rec.data(), r.code, 1), VOV_STRUCT_INVALID) << int(r.code);
+    }
+    // An empty array has no element 0: no stamp is read and nothing is
+    // allocated, even for a stamp that names no layout.
+    for (uint32_t stamp : {56u, 57u}) {
+        Bytes rec(64, 0);
+        memcpy(rec.data(), &stamp, 4);
+        StructArg arg(rec.data(), ZEPLINK_STRUCT_DEPARTMENT, 0);
+        EXPECT_EQ(arg.Begin(), 0u);
+        EXPECT_EQ(arg.Ptr(), rec.data());
+        EXPECT_FALSE(arg.Converted());
+        arg.Finish();
     }
     EXPECT_EQ(CurrentStructSize(ZEPLINK_STRUCT_TICKET), sizeof(ST_TICKET));
     EXPECT_EQ(CurrentStructSize(ZEPLINK_STRUCT_Z_REPORT_P16), 4576u);
