@@ -546,29 +546,41 @@ void ParseHeader(const WalkPlan& plan, const Found* found, ST_TICKET* t) {
     }
 }
 
-void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
-    static const WalkPlan plan({Part(kItemRules), Part(kItemValues)});
+// The first n entries of a table (within what its length can hold), each
+// walked with plan and handed to fill with the slot its index names; an
+// empty entry, one without an index or one beyond the capacity is passed over.
+template <typename Fill>
+void EachIndexedEntry(const WalkPlan& plan, uint32_t groupTag, const Found& first, int32_t n, const uint8_t* table,
+                      uint16_t len, size_t valuesPart, size_t indexRule, uint16_t capacity, Fill&& fill) {
     Found found[WalkPlan::kMaxSlots];
-    int32_t n = IntOf<uint16_t>(counts[kItemsInAnswer]);
     int32_t limit = MaxOccurrences(len);
-    Entries groups(VOD_TAG_GROUP_ITEM_TABLOSU, counts[kFirstItem], table, len, kParseEntryMax);
+    Entries groups(groupTag, first, table, len, kParseEntryMax);
     for (int32_t k = 0; k < n && k < limit; ++k) {
         const uint8_t* g = nullptr;
         uint16_t gl = 0;
         if (!groups.Next(&g, &gl)) break;
         if (gl == 0) continue;
         plan.Walk(g, gl, found);
-        const Found* v = plan.Of(found, kSecond);
-        if (!v[kItemIndex].Any()) continue;
-        uint16_t slot = IntOf<uint16_t>(v[kItemIndex]);
-        if (slot >= ZEPLINK_TICKET_MAX_ITEMS) continue;
-        ST_SALE_INFO* s = &t->SaleInfo[slot];
-        plan.Store(found, kFirst, s);
-        uint8_t record[40] = {};
-        CopyInto(v[kItemRecord], record, sizeof record);
-        UnpackItemRecord(record, s);
-        ++t->numberOfItemsInThis;
+        const Found* v = plan.Of(found, valuesPart);
+        if (!v[indexRule].Any()) continue;
+        uint16_t slot = IntOf<uint16_t>(v[indexRule]);
+        if (slot >= capacity) continue;
+        fill(found, v, slot);
     }
+}
+
+void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+    static const WalkPlan plan({Part(kItemRules), Part(kItemValues)});
+    EachIndexedEntry(plan, VOD_TAG_GROUP_ITEM_TABLOSU, counts[kFirstItem], IntOf<uint16_t>(counts[kItemsInAnswer]),
+                     table, len, kSecond, kItemIndex, ZEPLINK_TICKET_MAX_ITEMS,
+                     [&](const Found* found, const Found* v, uint16_t slot) {
+                         ST_SALE_INFO* s = &t->SaleInfo[slot];
+                         plan.Store(found, kFirst, s);
+                         uint8_t record[40] = {};
+                         CopyInto(v[kItemRecord], record, sizeof record);
+                         UnpackItemRecord(record, s);
+                         ++t->numberOfItemsInThis;
+                     });
 }
 
 void ParseLoyalty(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
@@ -669,20 +681,9 @@ void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp) {
 void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
     static const WalkPlan plan(
         {Part(kPaymentRules), Part(kBankRules), Part(kPaymentValues), Part(kRowValues, kRowSpan)});
-    Found found[WalkPlan::kMaxSlots];
-    int32_t n = IntOf<uint16_t>(counts[kPaymentsInAnswer]);
-    int32_t limit = MaxOccurrences(len);
-    Entries groups(VOD_TAG_GROUP_OKC_ODEME_TABLOSU, counts[kFirstPayment], table, len, kParseEntryMax);
-    for (int32_t k = 0; k < n && k < limit; ++k) {
-        const uint8_t* g = nullptr;
-        uint16_t gl = 0;
-        if (!groups.Next(&g, &gl)) break;
-        if (gl == 0) continue;
-        plan.Walk(g, gl, found);
-        const Found* v = plan.Of(found, kThird);
-        if (!v[kPaymentIndex].Any()) continue;
-        uint16_t slot = IntOf<uint16_t>(v[kPaymentIndex]);
-        if (slot >= ZEPLINK_TICKET_MAX_PAYMENTS) continue;
+    EachIndexedEntry(plan, VOD_TAG_GROUP_OKC_ODEME_TABLOSU, counts[kFirstPayment],
+                     IntOf<uint16_t>(counts[kPaymentsInAnswer]), table, len, kThird, kPaymentIndex,
+                     ZEPLINK_TICKET_MAX_PAYMENTS, [&](const Found* found, const Found* v, uint16_t slot) {
         ST_PAYMENT* p = &t->stPayment[slot];
         plan.Store(found, kFirst, p);
         CopyInto(v[kPaymentTypeNew], &p->typeOfPayment, 8);
@@ -700,7 +701,7 @@ void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_T
             ParseCombined(v[kCombinedGroup], &bank->stCombinedPayment);
         }
         ++t->numberOfPaymentsInThis;
-    }
+    });
 }
 
 // CheckFiscalAnswer on what the answer's plan found of kCheckRules.
