@@ -364,5 +364,7 @@ extern const FormRecord kPci24hResetInfoForm;
 extern const FormRecord kAllowedKdvInfoForm;
 extern const FormRecord kNaceInfoForm;
 extern const FormRecord kLastTransInfoForm;
+extern const FormRecord kHandleList;
+extern const FormRecord kDateInfoForm;
 
 }  // namespace jsonform

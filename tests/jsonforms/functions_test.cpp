@@ -8,6 +8,7 @@
 
 #include "FormCases.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 
 using namespace formtest;
@@ -152,5 +153,41 @@ TEST_F(Functions, StartAndEndLines) {
         {[&] { return BankResponsesToJson(nullptr, buf, 999, b, 1); }, "MULTIPLE BANK RESPONSE TO JSON START >>>> Max=999", "MULTIPLE BANK RESPONSE TO JSON END <<<<<<"},
         {[&] { return AllowedKdvInfoToJson(nullptr, buf, 999, &k); }, "ST_ALLOWED_KDV_INFO TO JSON START >>>> Max=999", "ST_ALLOWED_KDV_INFO TO JSON END <<<<<<"},
         {[&] { return NaceInfoToJson(nullptr, buf, 999, &n); }, "ST_NACE_INFO TO JSON START >>>> Max=999", "ST_NACE_INFO TO JSON END <<<<<<"},
+    });
+}
+
+TEST_F(Functions, HandlesAndDates) {
+    ST_HANDLE_LIST h[2];
+    memset(h, 0, sizeof h);
+    h[0].Handle = UINT64_MAX;
+    strcpy(h[0].szMasterOkcSicilNo, "AB12345678");
+    char buf[1024];
+    ASSERT_TRUE(HandleListToJson(nullptr, buf, sizeof buf, h, 1));
+    EXPECT_STREQ(R"([{"Handle":18446744073709551615,"ReceiptAmount":0,"szMasterOkcSicilNo":"AB12345678",)"
+                 R"("szUserDefinedTranGroup":"","szUserDefinedTranSubGroup":"","Status":0}])", buf);
+    const std::string two = std::string(buf).substr(0, strlen(buf) - 1) + ",null]";
+    ST_HANDLE_LIST back[2];
+    ASSERT_TRUE(JsonToHandleList(nullptr, two.c_str(), back, 2));
+    EXPECT_EQ(UINT64_MAX, back[0].Handle);
+    EXPECT_EQ(72u, back[1].size);
+    EXPECT_EQ(0u, back[1].Handle);
+    Mark();
+    EXPECT_FALSE(JsonToHandleList(nullptr, buf, back, 2));
+    EXPECT_EQ("1 -> pstHandleList Not Found", Messages("JSon").back());
+
+    ST_DATE_INFO d = {2026, 3, 15, 23, 59, 58, 0x77};
+    ASSERT_TRUE(DateInfoToJson(nullptr, buf, sizeof buf, &d));
+    EXPECT_STREQ(R"({"year":2026,"month":3,"day":15,"hour":23,"minute":59,"second":58})", buf);
+    ST_DATE_INFO read;
+    memset(&read, 0xA5, sizeof read);
+    ASSERT_TRUE(JsonToDateInfo(nullptr, buf, &read));
+    EXPECT_EQ(0, read._pad) << "zeroed, no stamp";
+    EXPECT_EQ(2026, read.year);
+    ST_HANDLE_LIST one[1] = {};
+    ExpectLines({
+        {[&] { return HandleListToJson(nullptr, buf, 999, one, 1); }, "ST_HANDLE_LIST TO JSON START >>>> Max=999", "ST_HANDLE_LIST TO JSON END <<<<<<"},
+        {[&] { return JsonToHandleList(nullptr, buf, one, 1); }, "JSON TO ST_HANDLE_LIST START >>>>", "JSON TO ST_HANDLE_LIST END <<<<<<"},
+        {[&] { return DateInfoToJson(nullptr, buf, 999, &d); }, "DATE INFO TO JSON START >>>> Max=999", "DATE INFO  TO JSON END <<<<<<"},
+        {[&] { return JsonToDateInfo(nullptr, buf, &d); }, "JSON TO DATE INFO START >>>>", "JSON TO DATE INFO END <<<<<<"},
     });
 }
