@@ -123,6 +123,8 @@ const Form kForms[] = {
          false},
     LIST(ST_HANDLE_LIST, 4, ((void)v, JsonToHandleList(nullptr, t, As<ST_HANDLE_LIST>(r), 4)),
          ((void)v, HandleListToJson(nullptr, b, m, As<ST_HANDLE_LIST>(r), 4))),
+    ONE(ST_FUNCTION_PARAMETERS, JsonToFunctionParameters(nullptr, t, As<ST_FUNCTION_PARAMETERS>(r), v),
+        FunctionParametersToJson(nullptr, b, m, As<ST_FUNCTION_PARAMETERS>(r), v)),
 };
 
 }  // namespace

@@ -191,3 +191,82 @@ TEST_F(Functions, HandlesAndDates) {
         {[&] { return JsonToDateInfo(nullptr, buf, &d); }, "JSON TO DATE INFO START >>>>", "JSON TO DATE INFO END <<<<<<"},
     });
 }
+
+TEST_F(Functions, ReportParametersInBothShapes) {
+    struct Row {
+        std::string text;
+        bool ok;
+        int32_t version;
+        const char* last;
+    };
+    const std::string flat = R"({"EKUNo":1,"ZNo_Start":5,"FNo_Start":6,"supervisor":"","cashier":"","date_Start":null,)"
+                             R"("time_Start":null,"ZNo_Finish":9,"FNo_Finish":10,"date_Finish":null,"time_Finish":null})";
+    const std::string range = R"({"ZNo":7,"FNo":8,"date":{"day":1,"month":2,"year":2026},"time":{"hour":3,"minute":4,"second":5}})";
+    const Row rows[] = {
+        {flat, true, 0, "JSON TO FUNCTION PARAMETERS END <<<<<<"},
+        {R"({"EKUNo":1,"Password":{"supervisor":"1234567890123","cashier":"C"},"start":null,"finish":)" + range + "}", true, 1, nullptr},
+        {R"({"EKUNo":1,"Password":{"supervisor":"S","cashier":"C"},"start":{"ZNo":7,"FNo":8,"date":null},"finish":null})", false, 1, "time Not Found"},
+        {R"({"EKUNo":1,"Password":"S","start":null,"finish":null})", false, 1, "supervisor Not Found"},
+        {R"({"EKUNo":1,"ZNo_Start":5})", false, 0, "FNo_Start Not Found"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        ST_FUNCTION_PARAMETERS p;
+        int32_t version = -1;
+        Mark();
+        EXPECT_EQ(r.ok, JsonToFunctionParameters(nullptr, r.text.c_str(), &p, &version));
+        EXPECT_EQ(r.version, version);
+        if (r.last) {
+            EXPECT_EQ(r.last, Messages("JSon").back());
+        }
+        if (!r.ok) continue;
+        EXPECT_EQ(68u, p.size);
+        if (version == 0) {
+            EXPECT_EQ(5u, p.start.ZNo);
+            EXPECT_EQ(9u, p.finish.ZNo);
+            EXPECT_STREQ("", p.Password.supervisor);
+        } else {
+            EXPECT_STREQ("123456789012", p.Password.supervisor);
+            EXPECT_EQ(0u, p.start.ZNo);
+            EXPECT_EQ(7u, p.finish.ZNo);
+            EXPECT_EQ(2026, p.finish.date.year);
+            EXPECT_EQ(5, p.finish.time.second);
+        }
+    }
+}
+
+TEST_F(Functions, AFlatPasswordOfThirteenBytesLeavesTheFieldEmpty) {
+    // Twelve bytes fit and stay terminated; thirteen would fill the field without a terminator.
+    struct Row {
+        const char* base64;
+        const char* stored;
+    };
+    const Row rows[] = {{"MTIzNDU2Nzg5MDEy", "123456789012"}, {"MTIzNDU2Nzg5MDEyMw==", ""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.base64);
+        const std::string text = std::string(R"({"EKUNo":1,"ZNo_Start":0,"FNo_Start":0,"supervisor":")") + r.base64 +
+                                 R"(","cashier":")" + r.base64 +
+                                 R"(","date_Start":null,"time_Start":null,"ZNo_Finish":0,"FNo_Finish":0,"date_Finish":null,"time_Finish":null})";
+        ST_FUNCTION_PARAMETERS p;
+        memset(&p, 0xA5, sizeof p);
+        int32_t version = -1;
+        ASSERT_TRUE(JsonToFunctionParameters(nullptr, text.c_str(), &p, &version));
+        EXPECT_STREQ(r.stored, p.Password.supervisor);
+        EXPECT_STREQ(r.stored, p.Password.cashier);
+        EXPECT_EQ(std::string::npos, AllLog().find("123456789012")) << "passwords never reach the log";
+    }
+}
+
+TEST_F(Functions, ReportParametersWriterOnlyAnswersAnEmptyObject) {
+    ST_FUNCTION_PARAMETERS p = {};
+    char buf[8];
+    memset(buf, 'x', sizeof buf);
+    Mark();
+    EXPECT_TRUE(FunctionParametersToJson(nullptr, buf, 2, &p, 1));
+    EXPECT_EQ('x', buf[0]) << "too small: nothing written, still true";
+    const std::vector<std::string> lines = Messages("JSon");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("FUNCTION PARAMETER TO JSON START >>>> Max=2 Version=1", lines[0]);
+    EXPECT_TRUE(FunctionParametersToJson(nullptr, buf, 3, &p, 0));
+    EXPECT_STREQ("{}", buf);
+}
