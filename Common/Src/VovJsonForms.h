@@ -369,5 +369,6 @@ extern const FormRecord kLastTransInfoForm;
 extern const FormRecord kHandleList;
 extern const FormRecord kDateInfoForm;
 extern const FormRecord kFunctionParametersForm;
+extern const FormRecord kDmReportForm;
 
 }  // namespace jsonform

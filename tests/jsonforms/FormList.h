@@ -96,6 +96,7 @@ inline const std::vector<Case>& AllCases() {
         {"DateInfo", &kDateInfoForm, -1, 0, 0, nullptr, nullptr},
         {"FunctionParameters flat", &kFunctionParametersForm, -1, 0, 0, nullptr, nullptr},
         {"FunctionParameters nested", &kFunctionParametersForm, -1, 1, 1, nullptr, nullptr},
+        {"DmReport", &kDmReportForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v0", &kEchoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
         {"PairingResponse text", &kPairingResponseForm, -1, 1, 1, nullptr, nullptr, nullptr, true},

@@ -270,3 +270,33 @@ TEST_F(Functions, ReportParametersWriterOnlyAnswersAnEmptyObject) {
     EXPECT_TRUE(FunctionParametersToJson(nullptr, buf, 3, &p, 0));
     EXPECT_STREQ("{}", buf);
 }
+
+TEST_F(Functions, DmReportCountsItsVatGroups) {
+    std::unique_ptr<ST_DM_REPORT> r(new ST_DM_REPORT);
+    memset(r.get(), 0, sizeof *r);
+    r->StructSize = sizeof *r;
+    strcpy(r->IsyeriVKN, "1234567890");
+    r->stOdemeToplami.Diger = UINT64_MAX;
+    std::vector<char> buf(16384);
+    struct Row {
+        uint32_t groups;
+        int elements;
+    };
+    for (const Row& row : {Row{3, 3}, Row{0, 0}, Row{9, 8}}) {
+        SCOPED_TRACE(row.groups);
+        r->KDV_GrupAdedi = row.groups;
+        Mark();
+        ASSERT_TRUE(DmReportToJson(nullptr, buf.data(), static_cast<int>(buf.size()), r.get(), 1));
+        const std::vector<std::string> lines = Messages("JSon");
+        EXPECT_EQ("DM REPORT TO JSON START >>>> Max=16384 (Version=1)", lines.front());
+        EXPECT_EQ("DM REPORT TO JSON END <<<<<<", lines.back());
+        CVovJson doc;
+        ASSERT_TRUE(doc.Parse(nullptr, buf.data()));
+        EXPECT_EQ(row.elements, doc.GetRoot()->FindMember("stKDV_Grubu")->Count());
+        EXPECT_EQ(row.groups, doc.GetRoot()->FindMember("KDV_GrupAdedi")->GetUInt32()) << "written as stored";
+    }
+    const std::string head = R"({"StructSize":720,"Versiyon":0,"IsyeriVKN":"1234567890","RaporUretilmeTarihi":"",)";
+    EXPECT_EQ(head, std::string(buf.data()).substr(0, head.size()));
+    EXPECT_NE(nullptr, strstr(buf.data(), R"("YemekKarti":0,"Diger":18446744073709551615},"EkuNo":0})"));
+    EXPECT_NE(nullptr, strstr(buf.data(), R"("stBilgiFisleri":{"stFaturaBilgi":{"Adedi":0,"ToplamTutari":0},)"));
+}
