@@ -370,5 +370,6 @@ extern const FormRecord kHandleList;
 extern const FormRecord kDateInfoForm;
 extern const FormRecord kFunctionParametersForm;
 extern const FormRecord kDmReportForm;
+extern const FormRecord kZReportForm;
 
 }  // namespace jsonform

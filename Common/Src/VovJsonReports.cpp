@@ -1,4 +1,4 @@
-// JSON forms of the report family: the DM report, the report parameters
+// JSON forms of the report family: the Z and DM reports, the report parameters
 // (a flat shape, version 0, and one with a "Password" object, version 1) and
 // the date and time of the date dialog (no size stamp). Member tables on the
 // converter frame (VovJsonForms.h).
@@ -84,6 +84,150 @@ constexpr FormTable kFunctionParameters = Table(kFunctionParametersRows);
 const FormTexts kFunctionParametersTexts{
     "JSON TO FUNCTION PARAMETERS START >>>>", "JSON TO FUNCTION PARAMETERS END <<<<<<", LineArgs::None,
     "FUNCTION PARAMETER TO JSON START >>>> Max=%d Version=%d", LineArgs::MaxVersion, nullptr, LineArgs::None,
+};
+
+// ---- Z report: groups of the record's own fields as objects, every slot
+// of its tables, three members for version 1 only.
+
+const FormMember kZCountRows[] = {
+    UInt("increaments", JSON_FIELD(ST_Z_REPORT, increaments)),
+    UInt("decreases", JSON_FIELD(ST_Z_REPORT, decreases)),
+    UInt("corrections", JSON_FIELD(ST_Z_REPORT, corrections)),
+    UInt("fiscalReceipts", JSON_FIELD(ST_Z_REPORT, fiscalReceipts)),
+    UInt("nonfiscalReceipts", JSON_FIELD(ST_Z_REPORT, nonfiscalReceipts)),
+    UInt("customerReceipts", JSON_FIELD(ST_Z_REPORT, customerReceipts)),
+    UInt("voidReceipts", JSON_FIELD(ST_Z_REPORT, voidReceipts)),
+    UInt("invoiceSaleReceipts", JSON_FIELD(ST_Z_REPORT, invoiceSaleReceipts)),
+    UInt("yemekcekiReceipts", JSON_FIELD(ST_Z_REPORT, yemekcekiReceipts)),
+    UInt("carParkingEntryReceipts", JSON_FIELD(ST_Z_REPORT, carParkingEntryReceipts)),
+    UInt("fiscalReportReceipts", JSON_FIELD(ST_Z_REPORT, fiscalReportReceipts)),
+    UInt("tasnifDisiReceipts", JSON_FIELD(ST_Z_REPORT, tasnifDisiReceipts)),
+    UInt("invoiceReceipts", JSON_FIELD(ST_Z_REPORT, invoiceReceipts)),
+    UInt("matrahsizReceipts", JSON_FIELD(ST_Z_REPORT, matrahsizReceipts)),
+    UInt("serviceModeEntry", JSON_FIELD(ST_Z_REPORT, serviceModeEntry)),
+    UInt("advanceReceipts", JSON_FIELD(ST_Z_REPORT, advanceReceipts)).From(1).Upto(1),
+    UInt("openAccountReceipts", JSON_FIELD(ST_Z_REPORT, openAccountReceipts)).From(1).Upto(1),
+};
+constexpr FormTable kZCount = Table(kZCountRows);
+const FormMember kZDepartmentRows[] = {
+    UInt("totalAmount", JSON_FIELD(ST_Z_DEPARTMENT, totalAmount)),
+    UInt("totalQuantity", JSON_FIELD(ST_Z_DEPARTMENT, totalQuantity)),
+    Base64("name", JSON_FIELD(ST_Z_DEPARTMENT, name)),
+};
+constexpr FormTable kZDepartment = Table(kZDepartmentRows);
+const FormMember kZExchangeRows[] = {
+    UInt("totalAmount", JSON_FIELD(ST_Z_EXCHANGE, totalAmount)),
+    UInt("totalAmountInTL", JSON_FIELD(ST_Z_EXCHANGE, totalAmountInTL)),
+    Base64("name", JSON_FIELD(ST_Z_EXCHANGE, name)),
+};
+constexpr FormTable kZExchange = Table(kZExchangeRows);
+const FormMember kZTaxRows[] = {
+    UInt("totalAmount", JSON_FIELD(ST_Z_TAX, totalAmount)),
+    UInt("totalTax", JSON_FIELD(ST_Z_TAX, totalTax)),
+    UInt("taxRate", JSON_FIELD(ST_Z_TAX, taxRate)),
+};
+constexpr FormTable kZTax = Table(kZTaxRows);
+const FormMember kZCashierRows[] = {
+    UInt("totalAmount", JSON_FIELD(ST_Z_CASHIER, totalAmount)),
+    Base64("name", JSON_FIELD(ST_Z_CASHIER, name)),
+};
+constexpr FormTable kZCashier = Table(kZCashierRows);
+const FormMember kZInvoiceRows[] = {
+    UInt("TotalAmount", JSON_FIELD(ST_Z_REPORT, invoiceTotalAmount)),
+    UInt("classicTotalAmount", JSON_FIELD(ST_Z_REPORT, classicTotalAmount)),
+    UInt("e_invoiceTotalAmount", JSON_FIELD(ST_Z_REPORT, e_invoiceTotalAmount)),
+    UInt("e_archiveTotalAmount", JSON_FIELD(ST_Z_REPORT, e_archiveTotalAmount)),
+    UInt("creditTotalAmount", JSON_FIELD(ST_Z_REPORT, creditTotalAmount)),
+    UInt("cashTotalAmount", JSON_FIELD(ST_Z_REPORT, cashTotalAmount)),
+};
+constexpr FormTable kZInvoice = Table(kZInvoiceRows);
+const FormMember kZOtherRows[] = {
+    UInt("mobil", JSON_FIELD(ST_Z_REPORT, mobil)),
+    UInt("hediyeCeki", JSON_FIELD(ST_Z_REPORT, hediyeCeki)),
+    UInt("ikram", JSON_FIELD(ST_Z_REPORT, ikram)),
+    UInt("odemesiz", JSON_FIELD(ST_Z_REPORT, odemesiz)),
+    UInt("kapora", JSON_FIELD(ST_Z_REPORT, kapora)),
+    UInt("puan", JSON_FIELD(ST_Z_REPORT, puan)),
+    UInt("giderPusulasi", JSON_FIELD(ST_Z_REPORT, giderPusulasi)),
+    UInt("cek", JSON_FIELD(ST_Z_REPORT, cek)),
+    UInt("bankaTransfer", JSON_FIELD(ST_Z_REPORT, bankaTransfer)),
+    UInt("acikHesap", JSON_FIELD(ST_Z_REPORT, acikHesap)),
+    UInt("eParaAmount", JSON_FIELD(ST_Z_REPORT, eParaAmount)),
+};
+constexpr FormTable kZOther = Table(kZOtherRows);
+const FormMember kZQrRows[] = {
+    UInt("cardAmount", JSON_FIELD(ST_Z_REPORT, cardAmount)),
+    UInt("fastAmount", JSON_FIELD(ST_Z_REPORT, fastAmount)),
+    UInt("mobileAmount", JSON_FIELD(ST_Z_REPORT, mobileAmount)),
+    UInt("otherAmount", JSON_FIELD(ST_Z_REPORT, otherAmount)),
+};
+constexpr FormTable kZQr = Table(kZQrRows);
+const FormMember kZPaymentRows[] = {
+    UInt("cashTotal", JSON_FIELD(ST_Z_REPORT, cashTotal)),
+    UInt("creditTotal", JSON_FIELD(ST_Z_REPORT, creditTotal)),
+    UInt("otherTotal", JSON_FIELD(ST_Z_REPORT, otherTotal)),
+    Object("other", 0, 0, &kZOther),
+    Object("trKarekod", 0, 0, &kZQr),
+};
+constexpr FormTable kZPayment = Table(kZPaymentRows);
+const FormMember kZSeatsRows[] = {
+    UInt("KoltukSayisi", JSON_FIELD(ST_Z_SEATS, KoltukSayisi)),
+    UInt("reserved", JSON_FIELD(ST_Z_SEATS, reserved)),
+    UInt("totalAmount", JSON_FIELD(ST_Z_SEATS, totalAmount)),
+    UInt("totalTax", JSON_FIELD(ST_Z_SEATS, totalTax)),
+};
+constexpr FormTable kZSeats = Table(kZSeatsRows);
+const FormMember kZCinemaRows[] = {
+    Object("sale", JSON_FIELD(ST_Z_CINEMA, sale), &kZSeats),
+    Object("refund", JSON_FIELD(ST_Z_CINEMA, refund), &kZSeats),
+    Object("invoiceSale", JSON_FIELD(ST_Z_CINEMA, invoiceSale), &kZSeats),
+};
+constexpr FormTable kZCinema = Table(kZCinemaRows);
+#define Z_ALL(T, n, label) jsonform::FormArray{sizeof(T), n, kNoCount, kNoCount, kNoCount, kNoCount, false, false, nullptr, label}
+const FormArray kZDepartments = Z_ALL(ST_Z_DEPARTMENT, 12, "department");
+const FormArray kZExchanges = Z_ALL(ST_Z_EXCHANGE, 6, "exchange");
+const FormArray kZTaxes = Z_ALL(ST_Z_TAX, 8, "tax");
+const FormArray kZCashiers = Z_ALL(ST_Z_CASHIER, 4, "cashier");
+const FormArray kZCinemas = Z_ALL(ST_Z_CINEMA, 8, "cinema");
+const FormMember kZSectorRows[] = {
+    Array("cinema", JSON_FIELD(ST_Z_REPORT, cinema), &kZCinema, &kZCinemas),
+};
+constexpr FormTable kZSector = Table(kZSectorRows);
+const FormMember kZReportRows[] = {
+    UInt("StructSize", JSON_FIELD(ST_Z_REPORT, StructSize)),
+    Base64("Date", JSON_FIELD(ST_Z_REPORT, Date)),
+    Base64("Time", JSON_FIELD(ST_Z_REPORT, Time)),
+    UInt("FNo", JSON_FIELD(ST_Z_REPORT, FNo)),
+    UInt("ZNo", JSON_FIELD(ST_Z_REPORT, ZNo)),
+    UInt("EJNo", JSON_FIELD(ST_Z_REPORT, EJNo)),
+    Object("countOf", 0, 0, &kZCount),
+    UInt("IncTotAmount", JSON_FIELD(ST_Z_REPORT, IncTotAmount)),
+    UInt("DecTotAmount", JSON_FIELD(ST_Z_REPORT, DecTotAmount)),
+    UInt("SaleVoidTotAmount", JSON_FIELD(ST_Z_REPORT, SaleVoidTotAmount)),
+    UInt("CorrectionTotAmount", JSON_FIELD(ST_Z_REPORT, CorrectionTotAmount)),
+    UInt("InvoiceSaleTotAmount", JSON_FIELD(ST_Z_REPORT, InvoiceSaleTotAmount)),
+    UInt("FoodRcptTotAmount", JSON_FIELD(ST_Z_REPORT, FoodRcptTotAmount)),
+    UInt("DailyTotAmount", JSON_FIELD(ST_Z_REPORT, DailyTotAmount)),
+    UInt("DailyTotTax", JSON_FIELD(ST_Z_REPORT, DailyTotTax)),
+    UInt("CumulativeTotAmount", JSON_FIELD(ST_Z_REPORT, CumulativeTotAmount)),
+    UInt("CumulativeTotTax", JSON_FIELD(ST_Z_REPORT, CumulativeTotTax)),
+    UInt("AvansTotalAmount", JSON_FIELD(ST_Z_REPORT, AvansTotalAmount)),
+    UInt("OdemeTotalAmount", JSON_FIELD(ST_Z_REPORT, OdemeTotalAmount)),
+    UInt("TaxRefundTotalAmount", JSON_FIELD(ST_Z_REPORT, TaxRefundTotalAmount)),
+    UInt("MatrahsizTotalAmount", JSON_FIELD(ST_Z_REPORT, MatrahsizTotalAmount)),
+    UInt("OpenAccountTotalAmount", JSON_FIELD(ST_Z_REPORT, OpenAccountTotalAmount)).From(1).Upto(1),
+    Array("department", JSON_FIELD(ST_Z_REPORT, department), &kZDepartment, &kZDepartments),
+    Array("exchange", JSON_FIELD(ST_Z_REPORT, exchange), &kZExchange, &kZExchanges),
+    Array("tax", JSON_FIELD(ST_Z_REPORT, tax), &kZTax, &kZTaxes),
+    Array("cashier", JSON_FIELD(ST_Z_REPORT, cashier), &kZCashier, &kZCashiers),
+    Object("invoice", 0, 0, &kZInvoice),
+    Object("payment", 0, 0, &kZPayment),
+    Object("sectorData", 0, 0, &kZSector),
+};
+constexpr FormTable kZReport = Table(kZReportRows);
+const FormTexts kZReportTexts{
+    nullptr, nullptr, LineArgs::None,
+    "Z REPORT TO JSON START >>>> Max=%d", LineArgs::Max, "Z REPORT TO JSON END <<<<<<", LineArgs::None,
 };
 
 // ---- DM report: the VAT groups it counts, never more than its eight.
@@ -183,6 +327,7 @@ const FormTexts kDmReportTexts{
 
 }  // namespace
 
+const FormRecord kZReportForm{&kZReport, &kZReportTexts, sizeof(ST_Z_REPORT), false, 0, nullptr, nullptr};
 const FormRecord kDmReportForm{&kDmReport, &kDmReportTexts, sizeof(ST_DM_REPORT), false, 0, nullptr, nullptr};
 const FormRecord kFunctionParametersForm{&kFunctionParameters, &kFunctionParametersTexts,
                                          sizeof(ST_FUNCTION_PARAMETERS), true, kKeepVersion, nullptr, nullptr};
@@ -212,4 +357,7 @@ bool FunctionParametersToJson(CVovInterface* intf, char* buf, int32_t max, const
 }
 bool DmReportToJson(CVovInterface* intf, char* buf, int32_t max, const ST_DM_REPORT* report, int32_t version) {
     return WriteRecord(kDmReportForm, intf, buf, max, report, version);
+}
+bool ZReportToJson(CVovInterface* intf, char* buf, int32_t max, const ST_Z_REPORT* report, int32_t version) {
+    return WriteRecord(kZReportForm, intf, buf, max, report, version);
 }

@@ -96,6 +96,8 @@ inline const std::vector<Case>& AllCases() {
         {"DateInfo", &kDateInfoForm, -1, 0, 0, nullptr, nullptr},
         {"FunctionParameters flat", &kFunctionParametersForm, -1, 0, 0, nullptr, nullptr},
         {"FunctionParameters nested", &kFunctionParametersForm, -1, 1, 1, nullptr, nullptr},
+        {"ZReport v0", &kZReportForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"ZReport v1", &kZReportForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
         {"DmReport", &kDmReportForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v0", &kEchoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},

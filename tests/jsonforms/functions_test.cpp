@@ -300,3 +300,30 @@ TEST_F(Functions, DmReportCountsItsVatGroups) {
     EXPECT_NE(nullptr, strstr(buf.data(), R"("YemekKarti":0,"Diger":18446744073709551615},"EkuNo":0})"));
     EXPECT_NE(nullptr, strstr(buf.data(), R"("stBilgiFisleri":{"stFaturaBilgi":{"Adedi":0,"ToplamTutari":0},)"));
 }
+
+TEST_F(Functions, ZReportVersionOneAddsThreeMembers) {
+    std::unique_ptr<ST_Z_REPORT> z(new ST_Z_REPORT);
+    memset(z.get(), 0, sizeof *z);
+    z->StructSize = sizeof *z;
+    memcpy(z->department[11].name, "0123456789012345678901234", 25);   // all 25 bytes
+    std::vector<char> buf(65536);
+    for (int v : {0, 1, 2}) {
+        SCOPED_TRACE(v);
+        Mark();
+        ASSERT_TRUE(ZReportToJson(nullptr, buf.data(), static_cast<int>(buf.size()), z.get(), v));
+        const std::vector<std::string> lines = Messages("JSon");
+        EXPECT_EQ("Z REPORT TO JSON START >>>> Max=65536", lines.front());
+        EXPECT_EQ("Z REPORT TO JSON END <<<<<<", lines.back());
+        const std::string text = buf.data();
+        for (const char* key : {"\"advanceReceipts\"", "\"openAccountReceipts\"", "\"OpenAccountTotalAmount\""})
+            EXPECT_EQ(v == 1, text.find(key) != std::string::npos) << key;
+        CVovJson doc;
+        ASSERT_TRUE(doc.Parse(nullptr, text.c_str()));
+        const CVovJsonNode* root = doc.GetRoot();
+        EXPECT_EQ(12, root->FindMember("department")->Count());
+        EXPECT_EQ(8, root->FindMember("sectorData")->FindMember("cinema")->Count());
+        uint8_t name[32];
+        EXPECT_EQ(25u, root->FindMember("department")->GetItem(11)->FindMember("name")->GetBinary(name, sizeof name));
+    }
+    EXPECT_EQ(0, strncmp(buf.data(), R"({"StructSize":2040,"Date":"AAAA","Time":"AAA=","FNo":0,"ZNo":0,"EJNo":0,"countOf":{"increaments":0,)", 97));
+}
