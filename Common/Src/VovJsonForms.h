@@ -371,5 +371,6 @@ extern const FormRecord kDateInfoForm;
 extern const FormRecord kFunctionParametersForm;
 extern const FormRecord kDmReportForm;
 extern const FormRecord kZReportForm;
+extern const FormRecord kZReportP16Form;
 
 }  // namespace jsonform

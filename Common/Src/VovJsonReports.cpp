@@ -1,7 +1,8 @@
-// JSON forms of the report family: the Z and DM reports, the report parameters
-// (a flat shape, version 0, and one with a "Password" object, version 1) and
-// the date and time of the date dialog (no size stamp). Member tables on the
-// converter frame (VovJsonForms.h).
+// JSON forms of the report family: the Z report (also in the P16 layout),
+// the DM report, the report parameters (a flat shape, version 0, and one
+// with a "Password" object, version 1) and the date and time of the date
+// dialog (no size stamp). Member tables on the converter frame
+// (VovJsonForms.h).
 #include <cstring>
 
 #include "VovJson.h"
@@ -230,6 +231,166 @@ const FormTexts kZReportTexts{
     "Z REPORT TO JSON START >>>> Max=%d", LineArgs::Max, "Z REPORT TO JSON END <<<<<<", LineArgs::None,
 };
 
+// ---- Z report in the P16 layout: the n-th named block is the n-th slot.
+
+const FormMember kP16InfoRows[] = {
+    UInt("Count", JSON_FIELD(ST_P16_INFO_TICKET, Count)),
+    UInt("CashAmount", JSON_FIELD(ST_P16_INFO_TICKET, CashAmount)),
+    UInt("CreditAmount", JSON_FIELD(ST_P16_INFO_TICKET, CreditAmount)),
+    UInt("OtherAmount", JSON_FIELD(ST_P16_INFO_TICKET, OtherAmount)),
+};
+constexpr FormTable kP16Info = Table(kP16InfoRows);
+const FormMember kP16InfoKindsRows[] = {
+    Object("stInvoiceInfo", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 0 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stE_InvoiceInfo", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 1 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stE_ArchiveInvoiceInfo", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 2 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stFoodTicket", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 3 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stOtopark", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 4 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stMoneyCollection", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 5 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stCurrentAccount", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 6 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stTaxFree", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 7 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stCashAdvance", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 8 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stCashPayment", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 9 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stCustomerAdvance", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 10 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stSMM", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 11 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stExpenseTicket", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 12 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stETicket", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 13 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+    Object("stEWaybill", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stInfoTicketDetail) + 14 * sizeof(ST_P16_INFO_TICKET)), sizeof(ST_P16_INFO_TICKET), &kP16Info),
+};
+constexpr FormTable kP16InfoKinds = Table(kP16InfoKindsRows);
+const FormMember kP16DocumentRows[] = {
+    UInt("TotalCount", JSON_FIELD(ST_P16_DOCUMENT, TotalCount)),
+    UInt("TotalAmount", JSON_FIELD(ST_P16_DOCUMENT, TotalAmount)),
+    UInt("TaxAmount_1", JSON_FIELD(ST_P16_DOCUMENT, TaxAmount_1)),
+    UInt("TaxAmount_2", JSON_FIELD(ST_P16_DOCUMENT, TaxAmount_2)),
+    UInt("TaxAmount_3", JSON_FIELD(ST_P16_DOCUMENT, TaxAmount_3)),
+    UInt("TaxAmount_4", JSON_FIELD(ST_P16_DOCUMENT, TaxAmount_4)),
+    UInt("CasPayment", JSON_FIELD(ST_P16_DOCUMENT, CasPayment)),
+    UInt("CreditPayment", JSON_FIELD(ST_P16_DOCUMENT, CreditPayment)),
+    UInt("OtherPayment", JSON_FIELD(ST_P16_DOCUMENT, OtherPayment)),
+};
+constexpr FormTable kP16Document = Table(kP16DocumentRows);
+const FormMember kP16DocumentKindsRows[] = {
+    Object("stECRReceipt", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 0 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+    Object("stInvoice", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 1 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+    Object("stSMM", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 2 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+    Object("stExpenseDocument", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 3 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+    Object("stMM", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 4 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+    Object("stTicket", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 5 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+    Object("stVoid", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stECR_Document) + 6 * sizeof(ST_P16_DOCUMENT)), sizeof(ST_P16_DOCUMENT), &kP16Document),
+};
+constexpr FormTable kP16DocumentKinds = Table(kP16DocumentKindsRows);
+const FormMember kP16CurrencyRows[] = {
+    Text("CurrencyCode", JSON_FIELD(ST_P16_CURRENCY, CurrencyCode)),
+    UInt("PaymentCount", JSON_FIELD(ST_P16_CURRENCY, PaymentCount)),
+    UInt("TotalAmount", JSON_FIELD(ST_P16_CURRENCY, TotalAmount)),
+    UInt("TotalAmountInTL", JSON_FIELD(ST_P16_CURRENCY, TotalAmountInTL)),
+};
+constexpr FormTable kP16Currency = Table(kP16CurrencyRows);
+// Every currency slot, whatever the count says.
+const FormArray kP16Currencies{sizeof(ST_P16_CURRENCY), 6, kNoCount, kNoCount, kNoCount, kNoCount,
+                               false, false, nullptr, "currency"};
+const FormMember kP16PaymentRows[] = {
+    UInt("CurrencyCount", JSON_FIELD(ST_P16_PAYMENT, CurrencyCount)),
+    Array("currency", JSON_FIELD(ST_P16_PAYMENT, currency), &kP16Currency, &kP16Currencies),
+};
+constexpr FormTable kP16Payment = Table(kP16PaymentRows);
+const FormMember kP16PaymentKindsRows[] = {
+    Object("stCash", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 0 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stCredit", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 1 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stVirtualPos", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 2 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stTransferEft", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 3 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stE_MoneyFastMoney", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 4 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stCheckBillOpenAccount", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 5 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stGiftCard", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 6 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stTransportCard", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 7 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stFoodCard", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 8 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stMobile", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 9 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stPoint", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 10 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stOther", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 11 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stTrQRFast", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 12 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stTrQRCard", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 13 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stTrQRMobile", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 14 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+    Object("stTrQROther", static_cast<uint32_t>(offsetof(ST_Z_REPORT_P16, stPaymentDetail) + 15 * sizeof(ST_P16_PAYMENT)), sizeof(ST_P16_PAYMENT), &kP16Payment),
+};
+constexpr FormTable kP16PaymentKinds = Table(kP16PaymentKindsRows);
+const FormMember kP16VatRows[] = {
+    UInt("Rate", JSON_FIELD(ST_P16_VAT, Rate)),
+    UInt("TotalAmount", JSON_FIELD(ST_P16_VAT, TotalAmount)),
+    UInt("TotalVat", JSON_FIELD(ST_P16_VAT, TotalVat)),
+    UInt("TaxlessAmount", JSON_FIELD(ST_P16_VAT, TaxlessAmount)),
+};
+constexpr FormTable kP16Vat = Table(kP16VatRows);
+const FormMember kP16DepartmentRows[] = {
+    Text("Name", JSON_FIELD(ST_P16_DEPARTMENT, Name)),
+    UInt("TotalAmount", JSON_FIELD(ST_P16_DEPARTMENT, TotalAmount)),
+    UInt("Count", JSON_FIELD(ST_P16_DEPARTMENT, Count)),
+    UInt("VatRate", JSON_FIELD(ST_P16_DEPARTMENT, VatRate)),
+};
+constexpr FormTable kP16Department = Table(kP16DepartmentRows);
+const FormMember kP16CashierRows[] = {
+    Text("Name", JSON_FIELD(ST_P16_CASHIER, Name)),
+    UInt("TotalAmount", JSON_FIELD(ST_P16_CASHIER, TotalAmount)),
+};
+constexpr FormTable kP16Cashier = Table(kP16CashierRows);
+const FormMember kP16MatrahsizPaymentRows[] = {
+    UInt("CashAmount", JSON_FIELD(ST_P16_MATRAHSIZ_PAYMENT, CashAmount)),
+    UInt("CreditAmount", JSON_FIELD(ST_P16_MATRAHSIZ_PAYMENT, CreditAmount)),
+    UInt("OtherAmount", JSON_FIELD(ST_P16_MATRAHSIZ_PAYMENT, OtherAmount)),
+};
+constexpr FormTable kP16MatrahsizPayment = Table(kP16MatrahsizPaymentRows);
+const FormMember kP16MatrahsizRows[] = {
+    UInt("Count", JSON_FIELD(ST_P16_MATRAHSIZ, Count)),
+    UInt("TotalAmount", JSON_FIELD(ST_P16_MATRAHSIZ, TotalAmount)),
+    Object("stPayment", JSON_FIELD(ST_P16_MATRAHSIZ, stPayment), &kP16MatrahsizPayment),
+};
+constexpr FormTable kP16Matrahsiz = Table(kP16MatrahsizRows);
+const FormArray kP16Vats = Z_ALL(ST_P16_VAT, 8, "stVatTable");
+const FormArray kP16Departments = Z_ALL(ST_P16_DEPARTMENT, 12, "stDepartment");
+const FormArray kP16Cashiers = Z_ALL(ST_P16_CASHIER, 4, "stCashier");
+const FormMember kP16Rows[] = {
+    UInt("Versiyon", JSON_FIELD(ST_Z_REPORT_P16, Versiyon)),
+    UInt("Flag", JSON_FIELD(ST_Z_REPORT_P16, Flag)),
+    Text("szDate", JSON_FIELD(ST_Z_REPORT_P16, szDate)),
+    Text("szTime", JSON_FIELD(ST_Z_REPORT_P16, szTime)),
+    UInt("ReceiptSeqNo", JSON_FIELD(ST_Z_REPORT_P16, ReceiptSeqNo)),
+    UInt("ZSeqNo", JSON_FIELD(ST_Z_REPORT_P16, ZSeqNo)),
+    UInt("EkuNo", JSON_FIELD(ST_Z_REPORT_P16, EkuNo)),
+    UInt("IncrementTotalCount", JSON_FIELD(ST_Z_REPORT_P16, IncrementTotalCount)),
+    UInt("IncrementTotalAmount", JSON_FIELD(ST_Z_REPORT_P16, IncrementTotalAmount)),
+    UInt("DecrementTotalCount", JSON_FIELD(ST_Z_REPORT_P16, DecrementTotalCount)),
+    UInt("DecrementTotalAmount", JSON_FIELD(ST_Z_REPORT_P16, DecrementTotalAmount)),
+    UInt("CorrectionTotalCount", JSON_FIELD(ST_Z_REPORT_P16, CorrectionTotalCount)),
+    UInt("CorrectionTotalAmount", JSON_FIELD(ST_Z_REPORT_P16, CorrectionTotalAmount)),
+    UInt("FiscalReceiptCount", JSON_FIELD(ST_Z_REPORT_P16, FiscalReceiptCount)),
+    UInt("NonFiscalReceiptCount", JSON_FIELD(ST_Z_REPORT_P16, NonFiscalReceiptCount)),
+    UInt("CustomerReceiptCount", JSON_FIELD(ST_Z_REPORT_P16, CustomerReceiptCount)),
+    UInt("VoidSaleCount", JSON_FIELD(ST_Z_REPORT_P16, VoidSaleCount)),
+    UInt("VoidSaleTotalAmount", JSON_FIELD(ST_Z_REPORT_P16, VoidSaleTotalAmount)),
+    Text("szUVKN", JSON_FIELD(ST_Z_REPORT_P16, szUVKN)),
+    Text("szEcrVersion", JSON_FIELD(ST_Z_REPORT_P16, szEcrVersion)),
+    UInt("TotalAmount", JSON_FIELD(ST_Z_REPORT_P16, TotalAmount)),
+    UInt("TotalVAT", JSON_FIELD(ST_Z_REPORT_P16, TotalVAT)),
+    UInt("CumulativeTotalAmount", JSON_FIELD(ST_Z_REPORT_P16, CumulativeTotalAmount)),
+    UInt("CumulativeTotalVat", JSON_FIELD(ST_Z_REPORT_P16, CumulativeTotalVat)),
+    UInt("TaxFreeRefundAmount", JSON_FIELD(ST_Z_REPORT_P16, TaxFreeRefundAmount)),
+    UInt("AccommondationTaxAmount", JSON_FIELD(ST_Z_REPORT_P16, AccommondationTaxAmount)),
+    UInt("AccommondationTaxRate", JSON_FIELD(ST_Z_REPORT_P16, AccommondationTaxRate)),
+    Object("stInfoTicketDetail", 0, 0, &kP16InfoKinds),
+    Object("stECR_Document", 0, 0, &kP16DocumentKinds),
+    Object("stPaymentDetail", 0, 0, &kP16PaymentKinds),
+    Array("stVatTable", JSON_FIELD(ST_Z_REPORT_P16, stVatTable), &kP16Vat, &kP16Vats),
+    Array("stDepartment", JSON_FIELD(ST_Z_REPORT_P16, stDepartment), &kP16Department, &kP16Departments),
+    Array("stCashier", JSON_FIELD(ST_Z_REPORT_P16, stCashier), &kP16Cashier, &kP16Cashiers),
+    Object("stMatrahsiz", JSON_FIELD(ST_Z_REPORT_P16, stMatrahsiz), &kP16Matrahsiz),
+};
+constexpr FormTable kP16 = Table(kP16Rows);
+const FormTexts kP16Texts{
+    nullptr, nullptr, LineArgs::None,
+    "Z REPORT P16 TO JSON START >>>> Max=%d Version=%d", LineArgs::MaxVersion, "Z REPORT P16 TO JSON END <<<<<<",
+    LineArgs::None,
+};
+
 // ---- DM report: the VAT groups it counts, never more than its eight.
 
 const FormMember kDmVatRows[] = {
@@ -328,6 +489,7 @@ const FormTexts kDmReportTexts{
 }  // namespace
 
 const FormRecord kZReportForm{&kZReport, &kZReportTexts, sizeof(ST_Z_REPORT), false, 0, nullptr, nullptr};
+const FormRecord kZReportP16Form{&kP16, &kP16Texts, sizeof(ST_Z_REPORT_P16), false, 0, nullptr, nullptr};
 const FormRecord kDmReportForm{&kDmReport, &kDmReportTexts, sizeof(ST_DM_REPORT), false, 0, nullptr, nullptr};
 const FormRecord kFunctionParametersForm{&kFunctionParameters, &kFunctionParametersTexts,
                                          sizeof(ST_FUNCTION_PARAMETERS), true, kKeepVersion, nullptr, nullptr};
@@ -360,4 +522,7 @@ bool DmReportToJson(CVovInterface* intf, char* buf, int32_t max, const ST_DM_REP
 }
 bool ZReportToJson(CVovInterface* intf, char* buf, int32_t max, const ST_Z_REPORT* report, int32_t version) {
     return WriteRecord(kZReportForm, intf, buf, max, report, version);
+}
+bool ZReportP16ToJson(CVovInterface* intf, char* buf, int32_t max, const ST_Z_REPORT_P16* report, int32_t version) {
+    return WriteRecord(kZReportP16Form, intf, buf, max, report, version);
 }

@@ -98,6 +98,7 @@ inline const std::vector<Case>& AllCases() {
         {"FunctionParameters nested", &kFunctionParametersForm, -1, 1, 1, nullptr, nullptr},
         {"ZReport v0", &kZReportForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"ZReport v1", &kZReportForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
+        {"ZReportP16", &kZReportP16Form, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"DmReport", &kDmReportForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v0", &kEchoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},

@@ -327,3 +327,34 @@ TEST_F(Functions, ZReportVersionOneAddsThreeMembers) {
     }
     EXPECT_EQ(0, strncmp(buf.data(), R"({"StructSize":2040,"Date":"AAAA","Time":"AAA=","FNo":0,"ZNo":0,"EJNo":0,"countOf":{"increaments":0,)", 97));
 }
+
+TEST_F(Functions, ZReportP16NamesItsSlotsInOrder) {
+    std::unique_ptr<ST_Z_REPORT_P16> z(new ST_Z_REPORT_P16);
+    memset(z.get(), 0, sizeof *z);
+    z->stPaymentDetail[15].CurrencyCount = 1;
+    memcpy(z->stPaymentDetail[15].currency[0].CurrencyCode, "TRY", 3);   // no terminator
+    z->stInfoTicketDetail[14].Count = 7;
+    memcpy(z->stDepartment[0].Name, "ABCDEFGHIJKL", 12);
+    std::vector<char> buf(65536);
+    Mark();
+    ASSERT_TRUE(ZReportP16ToJson(nullptr, buf.data(), static_cast<int>(buf.size()), z.get(), 3));
+    const std::vector<std::string> lines = Messages("JSon");
+    EXPECT_EQ("Z REPORT P16 TO JSON START >>>> Max=65536 Version=3", lines.front());
+    EXPECT_EQ("Z REPORT P16 TO JSON END <<<<<<", lines.back());
+    CVovJson doc;
+    ASSERT_TRUE(doc.Parse(nullptr, buf.data()));
+    const CVovJsonNode* root = doc.GetRoot();
+    const CVovJsonNode* pay = root->FindMember("stPaymentDetail");
+    ASSERT_EQ(16, pay->Count());
+    EXPECT_STREQ("stTrQROther", pay->GetItem(15)->Name());
+    EXPECT_EQ(6, pay->GetItem(15)->FindMember("currency")->Count());
+    EXPECT_STREQ("TRY", pay->GetItem(15)->FindMember("currency")->GetItem(0)->FindMember("CurrencyCode")->GetString());
+    const CVovJsonNode* info = root->FindMember("stInfoTicketDetail");
+    ASSERT_EQ(15, info->Count());
+    EXPECT_STREQ("stEWaybill", info->GetItem(14)->Name());
+    EXPECT_EQ(7u, info->GetItem(14)->FindMember("Count")->GetUInt32());
+    EXPECT_EQ(7, root->FindMember("stECR_Document")->Count());
+    EXPECT_STREQ("ABCDEFGHIJKL", root->FindMember("stDepartment")->GetItem(0)->FindMember("Name")->GetString());
+    const std::string head = R"({"Versiyon":0,"Flag":0,"szDate":"","szTime":"","ReceiptSeqNo":0,)";
+    EXPECT_EQ(head, std::string(buf.data()).substr(0, head.size()));
+}
