@@ -1,9 +1,10 @@
 // Record JSON forms: writer and reader of the largest forms built (255
 // departments, four full currency profiles, 255 long user message lines, a
-// version-6 payment request, a full online invoice), each per byte of text
-// beside its floor measured in the same run: the full ticket's writer (or
-// reader) per byte of its text ("floor_ns_per_byte"), and the ratio
-// ("x_floor"), which should stay below 2.
+// version-6 payment request, a full online invoice; a full last transaction
+// and a full P16 Z report, written only), each per byte of text beside its
+// floor measured in the same run: the full ticket's writer (or reader) per
+// byte of its text ("floor_ns_per_byte"), and the ratio ("x_floor"), which
+// should stay below 2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkFunctions.h"
 #include "../tests/support/QuietConfig.h"
 #include "../tests/support/TicketAnswers.h"
 
@@ -98,7 +100,7 @@ const Form& Forms(int which) {
     static std::vector<Form> forms;
     if (!forms.empty()) return forms[static_cast<size_t>(which)];
     Quiet();
-    forms.resize(5);
+    forms.resize(7);
     Form& d = forms[0];
     d.rec.resize(255 * sizeof(ST_DEPARTMENT));
     Fill(d.rec, sizeof(ST_DEPARTMENT), 255);
@@ -146,11 +148,21 @@ const Form& Forms(int which) {
     });
     o.write = [](char* b, int m, const void* r) { return OnlineInvoiceInfoToJson(nullptr, b, m, static_cast<const ST_ONLINE_INVOICE_INFO*>(r), 1); };
     o.read = [](const char* t, void* r) { int32_t v; return JsonToOnlineInvoiceInfo(nullptr, t, static_cast<ST_ONLINE_INVOICE_INFO*>(r), &v); };
+    Form& l = forms[5];
+    l.rec.resize(sizeof(ST_LAST_TRANS_INFO));
+    Fill(l.rec, sizeof(ST_LAST_TRANS_INFO), 1);
+    l.write = [](char* b, int m, const void* r) { return LastTransInfoToJson(nullptr, b, m, static_cast<const ST_LAST_TRANS_INFO*>(r)); };
+    l.read = nullptr;   // written only
+    Form& z = forms[6];
+    z.rec.resize(sizeof(ST_Z_REPORT_P16));
+    Fill(z.rec, sizeof(ST_Z_REPORT_P16), 1);
+    z.write = [](char* b, int m, const void* r) { return ZReportP16ToJson(nullptr, b, m, static_cast<const ST_Z_REPORT_P16*>(r), 0); };
     return forms[static_cast<size_t>(which)];
 }
 
 const char* const kNames[] = {"255 departments", "4 currency profiles", "255 long messages", "payment request v6",
-                              "online invoice v1"};
+                              "online invoice v1", "full last transaction",
+                              "full Z report P16"};
 
 void Report(benchmark::State& state, double ns, size_t bytes, double floorNsPerByte) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -189,5 +201,5 @@ void BM_Read(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Write)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Read)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);

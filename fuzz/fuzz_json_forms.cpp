@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VovJson.h"
+#include "ZepLinkDialogs.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
 #include "ZepLinkFiscal.h"
@@ -33,6 +34,7 @@ struct Form {
     int count;      // records the list forms fill (1: one record)
     bool (*read)(const char* text, void* rec, int32_t* version);
     bool (*write)(char* buf, int max, const void* rec, int32_t version);
+    bool stamped = true;   // its first u32 is the size stamp
 };
 
 template <typename T>
@@ -115,6 +117,14 @@ const Form kForms[] = {
         ((void)v, TransInquiryToJson(nullptr, b, m, As<ST_TRANS_INQUIRY>(r)))),
     ONE(ST_PCI_24H_RESET_INFO, ((void)v, JsonToPci24hResetInfo(nullptr, t, As<ST_PCI_24H_RESET_INFO>(r))),
         ((void)v, Pci24hResetInfoToJson(nullptr, b, m, As<ST_PCI_24H_RESET_INFO>(r)))),
+    Form{sizeof(ST_DATE_INFO), 1,
+         [](const char* t, void* r, int32_t*) { return JsonToDateInfo(nullptr, t, As<ST_DATE_INFO>(r)); },
+         [](char* b, int m, const void* r, int32_t) { return DateInfoToJson(nullptr, b, m, As<ST_DATE_INFO>(r)); },
+         false},
+    LIST(ST_HANDLE_LIST, 4, ((void)v, JsonToHandleList(nullptr, t, As<ST_HANDLE_LIST>(r), 4)),
+         ((void)v, HandleListToJson(nullptr, b, m, As<ST_HANDLE_LIST>(r), 4))),
+    ONE(ST_FUNCTION_PARAMETERS, JsonToFunctionParameters(nullptr, t, As<ST_FUNCTION_PARAMETERS>(r), v),
+        FunctionParametersToJson(nullptr, b, m, As<ST_FUNCTION_PARAMETERS>(r), v)),
 };
 
 }  // namespace
@@ -131,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A record read is stamped with its size.
     uint32_t stamp;
     memcpy(&stamp, rec.data(), sizeof stamp);
-    if (stamp != f.size) abort();
+    if (f.stamped && stamp != f.size) abort();
     if (f.write && !f.write(buf.data(), static_cast<int>(buf.size()), rec.data(), version)) abort();
     return 0;
 }

@@ -1,10 +1,12 @@
 // JSON forms of the records of banking and ECR functions: payment response,
 // bank batch results, payment ticket print, transaction inquiry, unique
-// ids, reset window, allowed VAT rates, NACE codes, last transaction.
-// Member tables on the converter frame (VovJsonForms.h).
+// ids, reset window, allowed VAT rates, NACE codes, last transaction and
+// the ECR's transaction handles. Member tables on the converter frame
+// (VovJsonForms.h).
 #include "VovJson.h"
 #include "VovJsonForms.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 
 namespace jsonform {
@@ -83,6 +85,22 @@ const FormTexts kPaymentPrintTexts{
     "JSON TO ST_TRANS_PAYMENT_PRINT START >>>>", "JSON TO ST_TRANS_PAYMENT_PRINT END <<<<<<", LineArgs::None,
     "ST_TRANS_PAYMENT_PRINT TO JSON START >>>> Max=%d", LineArgs::Max, "ST_TRANS_PAYMENT_PRINT TO JSON END <<<<<<",
     LineArgs::None,
+};
+
+// ---- Transaction handles kept by the ECR.
+
+const FormMember kHandleRows[] = {
+    UInt("Handle", JSON_FIELD(ST_HANDLE_LIST, Handle)),
+    UInt("ReceiptAmount", JSON_FIELD(ST_HANDLE_LIST, ReceiptAmount)),
+    Text("szMasterOkcSicilNo", JSON_FIELD(ST_HANDLE_LIST, szMasterOkcSicilNo)),
+    Text("szUserDefinedTranGroup", JSON_FIELD(ST_HANDLE_LIST, szUserDefinedTranGroup)),
+    Text("szUserDefinedTranSubGroup", JSON_FIELD(ST_HANDLE_LIST, szUserDefinedTranSubGroup)),
+    UInt("Status", JSON_FIELD(ST_HANDLE_LIST, Status)),
+};
+constexpr FormTable kHandle = Table(kHandleRows);
+const FormTexts kHandleTexts{
+    "JSON TO ST_HANDLE_LIST START >>>>", "JSON TO ST_HANDLE_LIST END <<<<<<", LineArgs::None,
+    "ST_HANDLE_LIST TO JSON START >>>> Max=%d", LineArgs::Max, "ST_HANDLE_LIST TO JSON END <<<<<<", LineArgs::None,
 };
 
 // ---- Transaction inquiry, unique ids.
@@ -253,6 +271,8 @@ const FormRecord kBankResponseList{&kBankResponse, &kBankResponseTexts, sizeof(S
                                    nullptr, "BankResponse Can't Create!"};
 const FormRecord kTransPaymentPrintForm{&kPaymentPrint, &kPaymentPrintTexts, sizeof(ST_TRANS_PAYMENT_PRINT), true, 0,
                                         nullptr, nullptr};
+const FormRecord kHandleList{&kHandle, &kHandleTexts, sizeof(ST_HANDLE_LIST), true, 0, "pstHandleList",
+                             "Handle Can't Create!"};
 const FormRecord kTransInquiryForm{&kInquiry, &kInquiryTexts, sizeof(ST_TRANS_INQUIRY), true, 0, nullptr, nullptr};
 const FormRecord kUniqueIdList{&kUniqueId, &kUniqueIdTexts, sizeof(ST_UNIQUE_ID), true, 0, "stUniqueIdList",
                                "UniqueID Can't Create!"};
@@ -307,4 +327,10 @@ bool NaceInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_NACE_I
 }
 bool LastTransInfoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_LAST_TRANS_INFO* info) {
     return WriteRecord(kLastTransInfoForm, intf, buf, max, info, 0);
+}
+bool JsonToHandleList(CVovInterface* intf, const char* text, ST_HANDLE_LIST* list, uint16_t count) {
+    return ReadList(kHandleList, intf, text, list, count, nullptr);
+}
+bool HandleListToJson(CVovInterface* intf, char* buf, int32_t max, const ST_HANDLE_LIST* list, uint16_t count) {
+    return WriteList(kHandleList, intf, buf, max, list, count, 0);
 }

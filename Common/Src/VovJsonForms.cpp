@@ -130,6 +130,9 @@ bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, ui
     case Need::OnlyAbove:
         if (c.version <= m.needParam) return true;
         break;
+    case Need::OnlyBelow:
+        if (c.version >= m.needParam) return true;
+        break;
     }
     if (m.kind == Kind::Hook) return m.hook->read(c, m, obj, rec);
     const CVovJsonNode* node = obj->FindMember(m.key);

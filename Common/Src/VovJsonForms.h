@@ -52,6 +52,7 @@ enum class Need : uint8_t {
     OnlyIfCount,         // looked for, and required, only when the count is above 0
     WriterOnly,          // never read
     OnlyAbove,           // looked for, and required, only when the version so far is above param
+    OnlyBelow,           // looked for, and required, only when the version so far is below param
 };
 
 enum class VersionStep : uint8_t {
@@ -122,6 +123,7 @@ struct FormMember {
     constexpr FormMember OnlyIfCount() const { return With(Need::OnlyIfCount, 0); }
     constexpr FormMember WriterOnly() const { return With(Need::WriterOnly, 0); }
     constexpr FormMember OnlyAbove(int8_t v) const { return With(Need::OnlyAbove, v); }
+    constexpr FormMember OnlyBelow(int8_t v) const { return With(Need::OnlyBelow, v); }
     constexpr FormMember ReaderOnly() const {
         FormMember m = *this;
         m.writeFrom = INT_MAX;
@@ -364,5 +366,11 @@ extern const FormRecord kPci24hResetInfoForm;
 extern const FormRecord kAllowedKdvInfoForm;
 extern const FormRecord kNaceInfoForm;
 extern const FormRecord kLastTransInfoForm;
+extern const FormRecord kHandleList;
+extern const FormRecord kDateInfoForm;
+extern const FormRecord kFunctionParametersForm;
+extern const FormRecord kDmReportForm;
+extern const FormRecord kZReportForm;
+extern const FormRecord kZReportP16Form;
 
 }  // namespace jsonform

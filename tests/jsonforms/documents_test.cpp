@@ -192,3 +192,15 @@ TEST_F(Documents, ReadersKeepTheirBoundsAndLines) {
     EXPECT_STREQ("34ABC123", irs.VehiclePlate);
     EXPECT_EQ(296u, irs.size);
 }
+
+TEST_F(Documents, OnlineInvoiceLines) {
+    ST_ONLINE_INVOICE_INFO info = {};
+    static char buf[4096];
+    int32_t v = 0;
+    ExpectLines({
+        {[&] { return OnlineInvoiceInfoToJson(nullptr, buf, 3999, &info, 1); },
+         "ONLINE INVIOCE INFO TO JSON START >>>> Max=3999 Version=1", "ONLINE INVIOCE INFO TO JSON END <<<<<<"},
+        {[&] { return JsonToOnlineInvoiceInfo(nullptr, buf, &info, &v); }, "JSON TO ONLINE INVOICE INFO START >>>>",
+         "JSON TO INVOICE INVOICE INFO END Version = 1<<<<<<"},
+    });
+}

@@ -8,6 +8,7 @@
 
 #include "FormCases.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 
 using namespace formtest;
@@ -153,4 +154,207 @@ TEST_F(Functions, StartAndEndLines) {
         {[&] { return AllowedKdvInfoToJson(nullptr, buf, 999, &k); }, "ST_ALLOWED_KDV_INFO TO JSON START >>>> Max=999", "ST_ALLOWED_KDV_INFO TO JSON END <<<<<<"},
         {[&] { return NaceInfoToJson(nullptr, buf, 999, &n); }, "ST_NACE_INFO TO JSON START >>>> Max=999", "ST_NACE_INFO TO JSON END <<<<<<"},
     });
+}
+
+TEST_F(Functions, HandlesAndDates) {
+    ST_HANDLE_LIST h[2];
+    memset(h, 0, sizeof h);
+    h[0].Handle = UINT64_MAX;
+    strcpy(h[0].szMasterOkcSicilNo, "AB12345678");
+    char buf[1024];
+    ASSERT_TRUE(HandleListToJson(nullptr, buf, sizeof buf, h, 1));
+    EXPECT_STREQ(R"([{"Handle":18446744073709551615,"ReceiptAmount":0,"szMasterOkcSicilNo":"AB12345678",)"
+                 R"("szUserDefinedTranGroup":"","szUserDefinedTranSubGroup":"","Status":0}])", buf);
+    const std::string two = std::string(buf).substr(0, strlen(buf) - 1) + ",null]";
+    ST_HANDLE_LIST back[2];
+    ASSERT_TRUE(JsonToHandleList(nullptr, two.c_str(), back, 2));
+    EXPECT_EQ(UINT64_MAX, back[0].Handle);
+    EXPECT_EQ(72u, back[1].size);
+    EXPECT_EQ(0u, back[1].Handle);
+    Mark();
+    EXPECT_FALSE(JsonToHandleList(nullptr, buf, back, 2));
+    EXPECT_EQ("1 -> pstHandleList Not Found", Messages("JSon").back());
+
+    ST_DATE_INFO d = {2026, 3, 15, 23, 59, 58, 0x77};
+    ASSERT_TRUE(DateInfoToJson(nullptr, buf, sizeof buf, &d));
+    EXPECT_STREQ(R"({"year":2026,"month":3,"day":15,"hour":23,"minute":59,"second":58})", buf);
+    ST_DATE_INFO read;
+    memset(&read, 0xA5, sizeof read);
+    ASSERT_TRUE(JsonToDateInfo(nullptr, buf, &read));
+    EXPECT_EQ(0, read._pad) << "zeroed, no stamp";
+    EXPECT_EQ(2026, read.year);
+    ST_HANDLE_LIST one[1] = {};
+    ExpectLines({
+        {[&] { return HandleListToJson(nullptr, buf, 999, one, 1); }, "ST_HANDLE_LIST TO JSON START >>>> Max=999", "ST_HANDLE_LIST TO JSON END <<<<<<"},
+        {[&] { return JsonToHandleList(nullptr, buf, one, 1); }, "JSON TO ST_HANDLE_LIST START >>>>", "JSON TO ST_HANDLE_LIST END <<<<<<"},
+        {[&] { return DateInfoToJson(nullptr, buf, 999, &d); }, "DATE INFO TO JSON START >>>> Max=999", "DATE INFO  TO JSON END <<<<<<"},
+        {[&] { return JsonToDateInfo(nullptr, buf, &d); }, "JSON TO DATE INFO START >>>>", "JSON TO DATE INFO END <<<<<<"},
+    });
+}
+
+TEST_F(Functions, ReportParametersInBothShapes) {
+    struct Row {
+        std::string text;
+        bool ok;
+        int32_t version;
+        const char* last;
+    };
+    const std::string flat = R"({"EKUNo":1,"ZNo_Start":5,"FNo_Start":6,"supervisor":"","cashier":"","date_Start":null,)"
+                             R"("time_Start":null,"ZNo_Finish":9,"FNo_Finish":10,"date_Finish":null,"time_Finish":null})";
+    const std::string range = R"({"ZNo":7,"FNo":8,"date":{"day":1,"month":2,"year":2026},"time":{"hour":3,"minute":4,"second":5}})";
+    const Row rows[] = {
+        {flat, true, 0, "JSON TO FUNCTION PARAMETERS END <<<<<<"},
+        {R"({"EKUNo":1,"Password":{"supervisor":"1234567890123","cashier":"C"},"start":null,"finish":)" + range + "}", true, 1, nullptr},
+        {R"({"EKUNo":1,"Password":{"supervisor":"S","cashier":"C"},"start":{"ZNo":7,"FNo":8,"date":null},"finish":null})", false, 1, "time Not Found"},
+        {R"({"EKUNo":1,"Password":"S","start":null,"finish":null})", false, 1, "supervisor Not Found"},
+        {R"({"EKUNo":1,"ZNo_Start":5})", false, 0, "FNo_Start Not Found"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        ST_FUNCTION_PARAMETERS p;
+        int32_t version = -1;
+        Mark();
+        EXPECT_EQ(r.ok, JsonToFunctionParameters(nullptr, r.text.c_str(), &p, &version));
+        EXPECT_EQ(r.version, version);
+        if (r.last) {
+            EXPECT_EQ(r.last, Messages("JSon").back());
+        }
+        if (!r.ok) continue;
+        EXPECT_EQ(68u, p.size);
+        if (version == 0) {
+            EXPECT_EQ(5u, p.start.ZNo);
+            EXPECT_EQ(9u, p.finish.ZNo);
+            EXPECT_STREQ("", p.Password.supervisor);
+        } else {
+            EXPECT_STREQ("123456789012", p.Password.supervisor);
+            EXPECT_EQ(0u, p.start.ZNo);
+            EXPECT_EQ(7u, p.finish.ZNo);
+            EXPECT_EQ(2026, p.finish.date.year);
+            EXPECT_EQ(5, p.finish.time.second);
+        }
+    }
+}
+
+TEST_F(Functions, AFlatPasswordOfThirteenBytesLeavesTheFieldEmpty) {
+    // Twelve bytes fit and stay terminated; thirteen would fill the field without a terminator.
+    struct Row {
+        const char* base64;
+        const char* stored;
+    };
+    const Row rows[] = {{"MTIzNDU2Nzg5MDEy", "123456789012"}, {"MTIzNDU2Nzg5MDEyMw==", ""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.base64);
+        const std::string text = std::string(R"({"EKUNo":1,"ZNo_Start":0,"FNo_Start":0,"supervisor":")") + r.base64 +
+                                 R"(","cashier":")" + r.base64 +
+                                 R"(","date_Start":null,"time_Start":null,"ZNo_Finish":0,"FNo_Finish":0,"date_Finish":null,"time_Finish":null})";
+        ST_FUNCTION_PARAMETERS p;
+        memset(&p, 0xA5, sizeof p);
+        int32_t version = -1;
+        ASSERT_TRUE(JsonToFunctionParameters(nullptr, text.c_str(), &p, &version));
+        EXPECT_STREQ(r.stored, p.Password.supervisor);
+        EXPECT_STREQ(r.stored, p.Password.cashier);
+        EXPECT_EQ(std::string::npos, AllLog().find("123456789012")) << "passwords never reach the log";
+    }
+}
+
+TEST_F(Functions, ReportParametersWriterOnlyAnswersAnEmptyObject) {
+    ST_FUNCTION_PARAMETERS p = {};
+    char buf[8];
+    memset(buf, 'x', sizeof buf);
+    Mark();
+    EXPECT_TRUE(FunctionParametersToJson(nullptr, buf, 2, &p, 1));
+    EXPECT_EQ('x', buf[0]) << "too small: nothing written, still true";
+    const std::vector<std::string> lines = Messages("JSon");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("FUNCTION PARAMETER TO JSON START >>>> Max=2 Version=1", lines[0]);
+    EXPECT_TRUE(FunctionParametersToJson(nullptr, buf, 3, &p, 0));
+    EXPECT_STREQ("{}", buf);
+}
+
+TEST_F(Functions, DmReportCountsItsVatGroups) {
+    std::unique_ptr<ST_DM_REPORT> r(new ST_DM_REPORT);
+    memset(r.get(), 0, sizeof *r);
+    r->StructSize = sizeof *r;
+    strcpy(r->IsyeriVKN, "1234567890");
+    r->stOdemeToplami.Diger = UINT64_MAX;
+    std::vector<char> buf(16384);
+    struct Row {
+        uint32_t groups;
+        int elements;
+    };
+    for (const Row& row : {Row{3, 3}, Row{0, 0}, Row{9, 8}}) {
+        SCOPED_TRACE(row.groups);
+        r->KDV_GrupAdedi = row.groups;
+        Mark();
+        ASSERT_TRUE(DmReportToJson(nullptr, buf.data(), static_cast<int>(buf.size()), r.get(), 1));
+        const std::vector<std::string> lines = Messages("JSon");
+        EXPECT_EQ("DM REPORT TO JSON START >>>> Max=16384 (Version=1)", lines.front());
+        EXPECT_EQ("DM REPORT TO JSON END <<<<<<", lines.back());
+        CVovJson doc;
+        ASSERT_TRUE(doc.Parse(nullptr, buf.data()));
+        EXPECT_EQ(row.elements, doc.GetRoot()->FindMember("stKDV_Grubu")->Count());
+        EXPECT_EQ(row.groups, doc.GetRoot()->FindMember("KDV_GrupAdedi")->GetUInt32()) << "written as stored";
+    }
+    const std::string head = R"({"StructSize":720,"Versiyon":0,"IsyeriVKN":"1234567890","RaporUretilmeTarihi":"",)";
+    EXPECT_EQ(head, std::string(buf.data()).substr(0, head.size()));
+    EXPECT_NE(nullptr, strstr(buf.data(), R"("YemekKarti":0,"Diger":18446744073709551615},"EkuNo":0})"));
+    EXPECT_NE(nullptr, strstr(buf.data(), R"("stBilgiFisleri":{"stFaturaBilgi":{"Adedi":0,"ToplamTutari":0},)"));
+}
+
+TEST_F(Functions, ZReportVersionOneAddsThreeMembers) {
+    std::unique_ptr<ST_Z_REPORT> z(new ST_Z_REPORT);
+    memset(z.get(), 0, sizeof *z);
+    z->StructSize = sizeof *z;
+    memcpy(z->department[11].name, "0123456789012345678901234", 25);   // all 25 bytes
+    std::vector<char> buf(65536);
+    for (int v : {0, 1, 2}) {
+        SCOPED_TRACE(v);
+        Mark();
+        ASSERT_TRUE(ZReportToJson(nullptr, buf.data(), static_cast<int>(buf.size()), z.get(), v));
+        const std::vector<std::string> lines = Messages("JSon");
+        EXPECT_EQ("Z REPORT TO JSON START >>>> Max=65536", lines.front());
+        EXPECT_EQ("Z REPORT TO JSON END <<<<<<", lines.back());
+        const std::string text = buf.data();
+        for (const char* key : {"\"advanceReceipts\"", "\"openAccountReceipts\"", "\"OpenAccountTotalAmount\""})
+            EXPECT_EQ(v == 1, text.find(key) != std::string::npos) << key;
+        CVovJson doc;
+        ASSERT_TRUE(doc.Parse(nullptr, text.c_str()));
+        const CVovJsonNode* root = doc.GetRoot();
+        EXPECT_EQ(12, root->FindMember("department")->Count());
+        EXPECT_EQ(8, root->FindMember("sectorData")->FindMember("cinema")->Count());
+        uint8_t name[32];
+        EXPECT_EQ(25u, root->FindMember("department")->GetItem(11)->FindMember("name")->GetBinary(name, sizeof name));
+    }
+    EXPECT_EQ(0, strncmp(buf.data(), R"({"StructSize":2040,"Date":"AAAA","Time":"AAA=","FNo":0,"ZNo":0,"EJNo":0,"countOf":{"increaments":0,)", 97));
+}
+
+TEST_F(Functions, ZReportP16NamesItsSlotsInOrder) {
+    std::unique_ptr<ST_Z_REPORT_P16> z(new ST_Z_REPORT_P16);
+    memset(z.get(), 0, sizeof *z);
+    z->stPaymentDetail[15].CurrencyCount = 1;
+    memcpy(z->stPaymentDetail[15].currency[0].CurrencyCode, "TRY", 3);   // no terminator
+    z->stInfoTicketDetail[14].Count = 7;
+    memcpy(z->stDepartment[0].Name, "ABCDEFGHIJKL", 12);
+    std::vector<char> buf(65536);
+    Mark();
+    ASSERT_TRUE(ZReportP16ToJson(nullptr, buf.data(), static_cast<int>(buf.size()), z.get(), 3));
+    const std::vector<std::string> lines = Messages("JSon");
+    EXPECT_EQ("Z REPORT P16 TO JSON START >>>> Max=65536 Version=3", lines.front());
+    EXPECT_EQ("Z REPORT P16 TO JSON END <<<<<<", lines.back());
+    CVovJson doc;
+    ASSERT_TRUE(doc.Parse(nullptr, buf.data()));
+    const CVovJsonNode* root = doc.GetRoot();
+    const CVovJsonNode* pay = root->FindMember("stPaymentDetail");
+    ASSERT_EQ(16, pay->Count());
+    EXPECT_STREQ("stTrQROther", pay->GetItem(15)->Name());
+    EXPECT_EQ(6, pay->GetItem(15)->FindMember("currency")->Count());
+    EXPECT_STREQ("TRY", pay->GetItem(15)->FindMember("currency")->GetItem(0)->FindMember("CurrencyCode")->GetString());
+    const CVovJsonNode* info = root->FindMember("stInfoTicketDetail");
+    ASSERT_EQ(15, info->Count());
+    EXPECT_STREQ("stEWaybill", info->GetItem(14)->Name());
+    EXPECT_EQ(7u, info->GetItem(14)->FindMember("Count")->GetUInt32());
+    EXPECT_EQ(7, root->FindMember("stECR_Document")->Count());
+    EXPECT_STREQ("ABCDEFGHIJKL", root->FindMember("stDepartment")->GetItem(0)->FindMember("Name")->GetString());
+    const std::string head = R"({"Versiyon":0,"Flag":0,"szDate":"","szTime":"","ReceiptSeqNo":0,)";
+    EXPECT_EQ(head, std::string(buf.data()).substr(0, head.size()));
 }
