@@ -245,6 +245,11 @@ bool WriteLoyaltyQuery(Call& c) {
                                    static_cast<ST_LOYALTY_SERVICE_REQ*>(c.record));
 }
 
+bool ReadCard(Call& c) { return JsonToCardInfo(c.itf, c.in, static_cast<ST_CARD_INFO*>(c.record), &c.version); }
+bool WriteCard(Call& c) {
+    return CardInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_CARD_INFO*>(c.record), c.version);
+}
+
 // The PLU record and its groups come as two texts and go to two buffers.
 bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
 bool WritePlu(Call& c) {
@@ -416,6 +421,16 @@ constexpr Shell kLoyaltyCustomerQuery{"Json_FP3_LoyaltyCustomerQuery", Entry::Tr
                                       {{sizeof(ST_LOYALTY_SERVICE_REQ), Times::One, 0}, kTicket}, 2, 1,
                                       ReadLoyaltyQuery, {WriteTicket10, WriteLoyaltyQuery}};
 constexpr Shell kLoyaltyDiscount = TicketOnly("Json_FP3_LoyaltyDiscount");
+
+// ---- ECR function rows ----
+
+constexpr Block kPaymentRequest{sizeof(ST_PAYMENT_REQUEST), Times::One, 0};
+constexpr Shell kFunctionReadCard{"Json_FP3_FunctionReadCard", Entry::Handle, {{sizeof(ST_CARD_INFO), Times::One, 0}},
+                                  1, -1, ReadCard, {WriteCard, nullptr}};
+constexpr Shell kFunctionBankingRefund{"Json_FP3_FunctionBankingRefund", Entry::Handle, {kPaymentRequest}, 1, -1,
+                                       ReadPayment, {WritePayment, nullptr}};
+constexpr Shell kFunctionVasPaymentRefund{"Json_FP3_FunctionVasPaymentRefund", Entry::Handle, {kPaymentRequest}, 1,
+                                          -1, ReadPayment, {WritePayment, nullptr}};
 
 // The group converters see the low 8 bits of the count; a negative count
 // is no block.
@@ -892,6 +907,42 @@ uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint8_t byPercen
     return TicketCommand(kLoyaltyDiscount, hInt, hTrx, ticketBuf, ticketMax, timeout, [&](ST_TICKET* t, int32_t to) {
         return FP3_LoyaltyDiscount(hInt, hTrx, byPercent, amount, percent, customerId, text, itemIndex, discountAmount,
                                    t, to);
+    });
+}
+
+// ---- ECR functions -------------------------------------------------------------
+
+namespace {
+
+// A function with one JSON record in and out.
+template <typename F>
+uint32_t FunctionCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, uint32_t timeout,
+                         F&& twin) {
+    Call c = HandleCall(hInt, json, buf, max, 0);
+    c.timeout = timeout;
+    return RunShellWith(row, c, [&](Call& call) { return twin(call.record); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_FunctionReadCard(uint32_t hInt, uint32_t readerTypes, const char* cardJson, char* cardBuf,
+                                   int32_t cardMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionReadCard, hInt, cardJson, cardBuf, cardMax, timeout, [&](void* r) {
+        return FP3_FunctionReadCard(hInt, readerTypes, static_cast<ST_CARD_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char* requestJson, char* requestBuf, int32_t requestMax,
+                                        uint32_t timeout) {
+    return FunctionCommand(kFunctionBankingRefund, hInt, requestJson, requestBuf, requestMax, timeout, [&](void* r) {
+        return FP3_FunctionBankingRefund(hInt, static_cast<ST_PAYMENT_REQUEST*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char* requestJson, char* requestBuf,
+                                           int32_t requestMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionVasPaymentRefund, hInt, requestJson, requestBuf, requestMax, timeout, [&](void* r) {
+        return FP3_FunctionVasPaymentRefund(hInt, static_cast<ST_PAYMENT_REQUEST*>(r), timeout);
     });
 }
 

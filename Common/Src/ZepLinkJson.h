@@ -176,6 +176,17 @@ ZEPLINK_API uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint
                                               uint16_t itemIndex, uint32_t *discountAmount, char *ticketBuf,
                                               int32_t ticketMax, uint32_t timeout);
 
+/* ---- ECR functions ---------------------------------------------------------
+ * The refunds write the request back as the twin left it (the bank refund
+ * replaces its payment type before sending). */
+
+ZEPLINK_API uint32_t Json_FP3_FunctionReadCard(uint32_t hInt, uint32_t readerTypes, const char *cardJson,
+                                               char *cardBuf, int32_t cardMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                    int32_t requestMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                       int32_t requestMax, uint32_t timeout);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives

@@ -13,6 +13,7 @@
 
 #include "SimDocuments.h"
 #include "SimEcrData.h"
+#include "SimFunctions.h"
 #include "TestSupport.h"
 #include "JSonFunctions.h"
 #include "VovJson.h"
@@ -150,6 +151,7 @@ inline std::string LoyaltyQueryJson() {
         return LoyaltyServiceReqToJson(nullptr, b, m, l);
     });
 }
+inline std::string CardJson() { return R"({"inputType":1,"pan":"4543210000000001","holderName":"H","type":"VSA"})"; }
 inline std::string TicketJson() {
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
     memset(t.get(), 0, sizeof *t);
@@ -167,7 +169,8 @@ protected:
         link.reset(new SimEcrLink(*ecr, GetParam()));
         ASSERT_EQ(link->Status(), 0u);
         ecr->Attach(link->Transport());
-        data.Attach(*ecr, link->Transport());   // the ECR's tables beside its receipt
+        data.Attach(*ecr, link->Transport());   // the ECR's tables and functions beside its receipt
+        functions.Attach(*ecr);
         ASSERT_EQ(link->Pair(), 0u);
         hInt = link->Handle();
     }
@@ -183,6 +186,7 @@ protected:
     std::unique_ptr<SimDocumentsEcr> ecr;
     std::unique_ptr<SimEcrLink> link;
     simecr::SimEcrData data;
+    simecr::SimFunctions functions;
     uint32_t hInt = 0;
 };
 

@@ -133,6 +133,16 @@ const std::vector<Row>& Rows() {
              return Json_FP3_LoyaltyDiscount(e.hInt, kTrx, 0, 100, 0, "C1", "IND", 0, &e.amount, e.ticket, e.ticketMax,
                                              kTimeout);
          }},
+        {"Json_FP3_FunctionReadCard", true, Output::Record, [] { return CardJson(); },
+         [](Env& e) { return Json_FP3_FunctionReadCard(e.hInt, 3, e.json.c_str(), e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_FunctionBankingRefund", true, Output::Record, [] { return PaymentJson(1); },
+         [](Env& e) {
+             return Json_FP3_FunctionBankingRefund(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout);
+         }},
+        {"Json_FP3_FunctionVasPaymentRefund", true, Output::Record, [] { return PaymentJson(1); },
+         [](Env& e) {
+             return Json_FP3_FunctionVasPaymentRefund(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout);
+         }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -220,7 +230,8 @@ const std::map<std::string, bool> kHandleOnly = {
     {"Json_FP3_GetDepartments_Ex", false}, {"Json_FP3_GetCashierTable", false}, {"Json_FP3_GetTicketHeader", true},
     {"Json_FP3_GetCurrencyProfile", false}, {"Json_FP3_SetCurrencyProfile", false}, {"Json_FP3_GetPLU", true},
     {"Json_FP3_GetPaymentApplicationInfo", false}, {"Json_FP3_GetVasApplicationInfo", false},
-    {"Json_FP3_GetVasLoyaltyServiceInfo", false},
+    {"Json_FP3_GetVasLoyaltyServiceInfo", false}, {"Json_FP3_FunctionReadCard", true},
+    {"Json_FP3_FunctionBankingRefund", true}, {"Json_FP3_FunctionVasPaymentRefund", true},
 };
 
 std::string EntryLine(const Row& row, uint32_t hInt) {
