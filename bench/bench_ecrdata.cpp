@@ -25,11 +25,14 @@
 #include "SimEcrData.h"
 #include "ZepFuntions.h"
 #include "ZepLink.h"
+#include "BenchFloor.h"
 #include "../tests/support/QuietConfig.h"
 #include "../tests/support/TlvBuilder.h"
 
 namespace {
 
+using benchfloor::SingleWalk;
+using benchfloor::Timed;
 using Clock = std::chrono::steady_clock;
 using Tlv = zeptest::TlvList;
 
@@ -71,34 +74,11 @@ std::vector<uint8_t> DepartmentAnswer() {
     return body.bytes;
 }
 
-// The floor of a reader: every TLV of the answer and of its groups read
-// once, nothing stored.
-size_t SingleWalk(const uint8_t* p, size_t n, int depth = 0) {
-    size_t pos = 0, count = 0;
-    while (pos < n) {
-        ZepTlvItem t{};
-        if (!ZepReadTlvBounded(p + pos, n - pos, &t)) break;
-        ++count;
-        if (depth == 0 && (t.tag == VOD_TAG_GROUP_COMMON || t.tag == VOD_TAG_GROUP_OKC_KISIM_TABLOSU ||
-                           t.tag == VOD_TAG_GROUP_ISLEM_GRUBU))
-            count += SingleWalk(t.value, t.length, 1);
-        pos += static_cast<size_t>(t.headerSize) + t.length;
-    }
-    return count;
-}
-
 void Report(benchmark::State& state, double figureNs, double floorNs) {
     const double n = static_cast<double>(state.iterations());
     state.counters["figure_us"] = figureNs / n / 1000.0;
     state.counters["floor_us"] = floorNs / n / 1000.0;
     state.counters["ratio"] = floorNs > 0 ? figureNs / floorNs : 0;
-}
-
-template <typename F>
-double Timed(F&& f) {
-    auto t0 = Clock::now();
-    f();
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
 }
 
 void BM_ParseGetEcr1000Groups(benchmark::State& state) {

@@ -101,8 +101,10 @@ struct BuilderRecord {
 // not fit (nothing of it is written), or, for a record that cannot be
 // converted, PREPARE_RESULT_MEMORY_ERROR / PREPARE_RESULT_INVALID_STRUCT_SIZE
 // (0xF022 / 0xF02A when maxSize <= 0). maxSize <= 0 is an overflow.
+// timeout: the builder's time-out argument, shown in its entry line.
 int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFill fill,
-                   const void* args, const BuilderRecord* record = nullptr, uint32_t groups = 1);
+                   const void* args, const BuilderRecord* record = nullptr, uint32_t groups = 1,
+                   uint32_t timeout = 0);
 
 // Converts a builder's record (conv, begun here): true when it can be used;
 // else false with the builder's result in *result (a pseudo-length, or
@@ -112,7 +114,7 @@ bool ConvertBuilderRecord(StructArg& conv, const BuilderDef& def, bool present, 
                           int32_t* result);
 
 // The builder trace lines, for builders that wrap another one.
-void TraceBuilderEntry(const char* name, int32_t maxSize);
+void TraceBuilderEntry(const char* name, int32_t maxSize, uint32_t timeout = 0);
 int32_t TraceBuilderExit(const char* name, int32_t result, int32_t maxSize, int line);
 
 // ---- Request half ----------------------------------------------------------

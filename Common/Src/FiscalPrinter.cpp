@@ -135,8 +135,8 @@ void GroupWriter::Text(uint32_t tag, const char* text) {
 
 // ---- Builders --------------------------------------------------------------
 
-void TraceBuilderEntry(const char* name, int32_t maxSize) {
-    VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", name, maxSize, 0);
+void TraceBuilderEntry(const char* name, int32_t maxSize, uint32_t timeout) {
+    VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", name, maxSize, static_cast<int>(timeout));
 }
 
 int32_t TraceBuilderExit(const char* name, int32_t result, int32_t maxSize, int line) {
@@ -166,8 +166,8 @@ bool ConvertBuilderRecord(StructArg& conv, const BuilderDef& def, bool present, 
 }
 
 int32_t RunBuilder(const BuilderDef& def, uint8_t* buf, int32_t maxSize, GroupFill fill, const void* args,
-                   const BuilderRecord* record, uint32_t groups) {
-    if (!def.quiet) TraceBuilderEntry(def.name, maxSize);
+                   const BuilderRecord* record, uint32_t groups, uint32_t timeout) {
+    if (!def.quiet) TraceBuilderEntry(def.name, maxSize, timeout);
     std::optional<StructArg> conv;
     void* rec = nullptr;
     if (record) {

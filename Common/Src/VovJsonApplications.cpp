@@ -96,7 +96,8 @@ const FormRecord kLoyaltyServiceList{&kLoyaltyService, &kLoyaltyServiceTexts, si
                                      0, "stLoyaltyServiceInfo", "Loyalty Service Can't Create!"};
 const FormRecord kLoyaltyServiceReqForm{&kLoyaltyReq, &kLoyaltyReqTexts, sizeof(ST_LOYALTY_SERVICE_REQ), true, 0,
                                         nullptr, nullptr};
-const FormRecord kInvoiceInfoForm{&kInvoice, &kInvoiceTexts, sizeof(ST_INVOICE_INFO), true, 0, nullptr, nullptr};
+const FormRecord kInvoiceInfoForm{&kInvoice, &kInvoiceTexts, sizeof(ST_INVOICE_INFO), true, kKeepVersion, nullptr,
+                                  nullptr};
 
 }  // namespace jsonform
 

@@ -79,15 +79,33 @@ bool ReadArray(ReadContext& c, const FormMember& m, const CVovJsonNode* node, ui
     return true;
 }
 
+// The elements of a list of bare values: its count field's (never past the
+// field), or all of them.
+int64_t BareElements(const FormMember& m, const uint8_t* rec, bool reading) {
+    const int64_t all = m.width / m.element;
+    if (!m.array) return all;
+    const FormCount& n = reading ? m.array->readCount : m.array->writeCount;
+    if (!n.width) return all;
+    const int64_t count = LoadCount(rec, n);
+    return count < 0 ? 0 : count < all ? count : all;
+}
+
 // Every element is required; a missing one names the member.
-bool ReadNumbers(ReadContext& c, const FormMember& m, const CVovJsonNode* node, uint8_t* field) {
-    for (uint16_t at = 0; at + m.element <= m.width; at = static_cast<uint16_t>(at + m.element)) {
-        const CVovJsonNode* el = node->GetItem(at / m.element);
+bool ReadBare(ReadContext& c, const FormMember& m, const CVovJsonNode* node, uint8_t* rec) {
+    uint8_t* field = rec + m.offset;
+    const int64_t n = BareElements(m, rec, true);
+    for (int64_t i = 0; i < n; ++i) {
+        const CVovJsonNode* el = node->GetItem(static_cast<int>(i));
         if (!el) {
             NotFound(c, m.key);
             return false;
         }
-        StoreNumber(field + at, m.element, el->GetUInt64());
+        uint8_t* at = field + i * m.element;
+        if (m.kind == Kind::Texts) {
+            CopyStringBounded(reinterpret_cast<char*>(at), el->GetString(), m.element);
+        } else {
+            StoreNumber(at, m.element, el->GetUInt64());
+        }
     }
     return true;
 }
@@ -143,7 +161,8 @@ bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, ui
     case Kind::Array:
         return isNull || ReadArray(c, m, node, rec);
     case Kind::Numbers:
-        return isNull || ReadNumbers(c, m, node, field);
+    case Kind::Texts:
+        return isNull || ReadBare(c, m, node, rec);
     case Kind::Hook:
     case Kind::Constant:
         break;
@@ -228,11 +247,17 @@ void WriteMember(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const 
     case Kind::Constant:
         Added(c, m.constantText ? obj->AddString(m.key, m.constantText) : obj->AddInt64(m.key, m.constant));
         return;
-    case Kind::Numbers: {
+    case Kind::Numbers:
+    case Kind::Texts: {
         CVovJsonNode* arr = obj->AddArray(m.key);
         Added(c, arr);
-        for (uint16_t at = 0; arr && at + m.element <= m.width; at = static_cast<uint16_t>(at + m.element))
-            Added(c, arr->AddUInt64(nullptr, LoadUnsigned(field + at, m.element)));
+        const int64_t n = BareElements(m, rec, false);
+        for (int64_t i = 0; arr && i < n; ++i) {
+            const uint8_t* at = field + i * m.element;
+            Added(c, m.kind == Kind::Texts
+                         ? arr->AddStringN(nullptr, reinterpret_cast<const char*>(at), FieldLength(at, m.element))
+                         : arr->AddUInt64(nullptr, LoadUnsigned(at, m.element)));
+        }
         return;
     }
     }
@@ -243,6 +268,7 @@ void WriteTable(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const ui
 }
 
 void TraceLine(CVovInterface* intf, const char* text, LineArgs args, int32_t max, int32_t version) {
+    if (!text) return;   // a form without this converter
     switch (args) {
     case LineArgs::None: VOV_TRACE(intf, JSon, "%s", text); return;
     case LineArgs::Max: VOV_TRACE(intf, JSon, text, max); return;
@@ -260,7 +286,7 @@ namespace {
 // list, which are read by position from the root, whatever its kind.
 bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* rec, int64_t count,
           int32_t* version) {
-    if (version) *version = f.versionBeforeParse;
+    if (version && f.versionBeforeParse != kKeepVersion) *version = f.versionBeforeParse;
     VOV_TRACE(intf, JSon, "%s", f.texts->readStart);
     if (!rec) return false;
     CVovJson doc;
@@ -341,6 +367,37 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
 }  // namespace
 
 void MemberNotFound(const ReadContext& c, const char* key) { NotFound(c, key); }
+
+namespace {
+
+uint16_t CountedLength(const FormMember& m, const uint8_t* rec) {
+    uint16_t n;
+    memcpy(&n, rec + m.element, sizeof n);
+    return n < m.width ? n : m.width;
+}
+
+// Bytes as many as their length field says, never more than the field:
+// required, written and read only when the length is not 0.
+bool ReadCountedBytes(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
+    const uint16_t n = CountedLength(m, rec);
+    if (n == 0) return true;
+    const CVovJsonNode* node = obj->FindMember(m.key);
+    if (!node) {
+        NotFound(c, m.key);
+        return false;
+    }
+    node->GetBinary(rec + m.offset, n);
+    return true;
+}
+
+void WriteCountedBytes(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const uint8_t* rec) {
+    const uint16_t n = CountedLength(m, rec);
+    if (n) Added(c, obj->AddBinary(m.key, rec + m.offset, n));
+}
+
+}  // namespace
+
+const FormHook kCountedBytes{"CountedBytes", ReadCountedBytes, WriteCountedBytes};
 
 bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec) {
     return ReadTable(c, t, obj, rec);

@@ -39,6 +39,7 @@ enum class Kind : uint8_t {
     Hook,             // a member that only its hook reads and writes
     Constant,         // written as a fixed number or text; the reader only looks it up
     Numbers,          // an array of bare unsigned numbers, one per element of the field
+    Texts,            // an array of bare texts, one per element of the field
 };
 
 enum class Need : uint8_t {
@@ -211,12 +212,15 @@ struct FormRecord {
     const FormTexts* texts;
     uint32_t size;              // bytes of the record, or of one entry of a list
     bool stamped;               // its first u32 is the size stamp
-    int32_t versionBeforeParse; // the version out before the text is read
+    int32_t versionBeforeParse; // the version out before the text is read (kKeepVersion: left as it is)
     const char* listLabel;      // a list: "%d -> %s Not Found" names it so
     const char* elementLine;    // a list: the writer's line for an element it cannot create (none: no line)
     bool (*writeIf)(const uint8_t* entry) = nullptr;   // a list: the writer leaves out an entry that fails
     int32_t versionStart = 0;   // the version the reader starts from once the text is parsed
 };
+
+// A reader whose version out stays as the caller had it until the text parsed.
+constexpr int32_t kKeepVersion = INT32_MIN;
 
 // The shared reader and writer of one record (versioned or not: a null
 // version pointer, a version of 0), and of a list of count entries, which
@@ -274,6 +278,29 @@ constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, u
     m.element = element;
     return m;
 }
+// Bare texts of element bytes each; with a FormArray, as many as its writeCount says.
+constexpr FormMember Texts(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+                           const FormArray* counted) {
+    FormMember m = Row(key, Kind::Texts, offset, width);
+    m.element = element;
+    m.array = counted;
+    return m;
+}
+constexpr FormMember CountedNumbers(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+                                    const FormArray* counted) {
+    FormMember m = Numbers(key, offset, width, element);
+    m.array = counted;
+    return m;
+}
+
+// Base64 of as many bytes as a u16 length field of the record says (at
+// lengthOffset), never more than the field; only when the length is not 0.
+extern const FormHook kCountedBytes;
+constexpr FormMember CountedBytes(const char* key, uint32_t offset, uint16_t width, uint16_t lengthOffset) {
+    FormMember m = Hooked(key, nullptr, offset, width, &kCountedBytes);
+    m.element = lengthOffset;
+    return m;
+}
 
 // For hooks: the rows of a table read from, or written into, one object.
 bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec);
@@ -316,5 +343,28 @@ extern const FormRecord kCardInfoForm;
 extern const FormRecord kEchoForm;
 extern const FormRecord kPairingRequestForm;
 extern const FormRecord kPairingResponseForm;
+extern const FormRecord kInterfaceXmlDataForm;
+extern const FormRecord kGlobalXmlDataForm;
+extern const FormRecord kOnlineInvoiceInfoForm;
+extern const FormRecord kTaxFreeInfoForm;
+extern const FormRecord kSmmDataForm;
+extern const FormRecord kSmmBilgiFisiDataForm;
+extern const FormRecord kGiderPusulasiForm;
+extern const FormRecord kEBiletForm;
+extern const FormRecord kEIrsaliyeBilgiForm;
+extern const FormRecord kVasPaymentServiceList;
+extern const FormRecord kLoyaltyProcessForm;
+extern const FormRecord kCloseForm;
+extern const FormRecord kPaymentResponseForm;
+extern const FormRecord kBankResponseList;
+extern const FormRecord kTransPaymentPrintForm;
+extern const FormRecord kTransInquiryForm;
+extern const FormRecord kUniqueIdList;
+extern const FormRecord kPci24hResetInfoForm;
+extern const FormRecord kAllowedKdvInfoForm;
+extern const FormRecord kNaceInfoForm;
+extern const FormRecord kLastTransInfoForm;
+extern const FormRecord kHandleList;
+extern const FormRecord kDateInfoForm;
 
 }  // namespace jsonform

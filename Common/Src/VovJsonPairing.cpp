@@ -205,8 +205,8 @@ const FormTexts kPairingResponseTexts{
 }  // namespace
 
 const FormRecord kEchoForm{&kEcho, &kEchoTexts, sizeof(ST_ECHO), false, 0, nullptr, nullptr};
-// The version slot carries the shape report; -1 until the text parsed.
-const FormRecord kPairingRequestForm{&kPairingRequest, &kPairingRequestTexts, sizeof(ST_PAIRING_REQUEST), true, -1,
+// The version slot carries the shape report, untouched until the text parsed.
+const FormRecord kPairingRequestForm{&kPairingRequest, &kPairingRequestTexts, sizeof(ST_PAIRING_REQUEST), true, kKeepVersion,
                                      nullptr, nullptr};
 const FormRecord kPairingResponseForm{&kPairingResponse, &kPairingResponseTexts, sizeof(ST_PAIRING_RESPONSE), false,
                                       0, nullptr, nullptr};

@@ -1,7 +1,7 @@
 // JSON forms of the payment request (versions 0 to 6) and of the card read
 // result (versions 1 and 2). Member tables on the converter frame
-// (VovJsonForms.h); the request's original transaction, raw data, card and
-// allowed input are hooks, as their presence decides the version.
+// (VovJsonForms.h); the request's original transaction, card and allowed
+// input are hooks, as their presence decides the version.
 #include <cstring>
 
 #include "VovJson.h"
@@ -39,32 +39,6 @@ const FormMember kFixedCardRows[] = {
     ConstantText("expireDate", ""),
 };
 constexpr FormTable kFixedCard = Table(kFixedCardRows);
-
-uint16_t RawDataLength(const uint8_t* rec) {
-    uint16_t n;
-    memcpy(&n, rec + offsetof(ST_PAYMENT_REQUEST, rawDataLen), sizeof n);
-    return n;
-}
-
-// The raw data: as many bytes as its length says, never more than the field.
-bool ReadRawData(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
-    uint16_t n = RawDataLength(rec);
-    if (n == 0) return true;
-    const CVovJsonNode* node = obj->FindMember(m.key);
-    if (!node) {
-        MemberNotFound(c, m.key);
-        return false;
-    }
-    if (n > m.width) n = m.width;
-    node->GetBinary(rec + m.offset, n);
-    return true;
-}
-void WriteRawData(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const uint8_t* rec) {
-    uint16_t n = RawDataLength(rec);
-    if (n == 0) return;
-    if (n > m.width) n = m.width;
-    if (!obj->AddBinary(m.key, rec + m.offset, n)) c.failed = true;
-}
 
 // No original transaction object: the flat members follow (version 1).
 bool ReadOrgTrans(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
@@ -109,7 +83,6 @@ void WriteAllowedInput(WriteContext& c, const FormMember& m, CVovJsonNode* obj, 
     if (!obj->AddUInt8(m.key, rec[m.offset])) c.failed = true;
 }
 
-const FormHook kRawData{"RawData", ReadRawData, WriteRawData};
 const FormHook kOrgTransHook{"OrgTransData", ReadOrgTrans, WriteOrgTrans};
 const FormHook kCardPresence{"CardPresence", ReadCardPresence, WriteFixedCard};
 const FormHook kAllowedInput{"AllowedInput", ReadAllowedInput, WriteAllowedInput};
@@ -136,7 +109,7 @@ const FormMember kPaymentRequestRows[] = {
     UInt("batchNo", PR_FIELD(batchNo)),
     UInt("stanNo", PR_FIELD(stanNo)),
     UInt("rawDataLen", PR_FIELD(rawDataLen)),                                           // 20
-    Hooked("rawData", nullptr, PR_FIELD(rawData), &kRawData),
+    CountedBytes("rawData", PR_FIELD(rawData), offsetof(ST_PAYMENT_REQUEST, rawDataLen)),
     Text("paymentName", PR_FIELD(paymentName)).Optional(),
     Text("LoyaltyCustomerId", PR_FIELD(LoyaltyCustomerId)).Optional(),
     Text("paymentInfo", PR_FIELD(paymentInfo)).Optional(),
@@ -180,9 +153,10 @@ const FormTexts kCardInfoTexts{
 
 }  // namespace
 
-const FormRecord kPaymentRequestForm{&kPaymentRequest, &kPaymentRequestTexts, sizeof(ST_PAYMENT_REQUEST), true, 0,
+const FormRecord kPaymentRequestForm{&kPaymentRequest, &kPaymentRequestTexts, sizeof(ST_PAYMENT_REQUEST), true, kKeepVersion,
                                      nullptr, nullptr};
-const FormRecord kCardInfoForm{&kCardInfo, &kCardInfoTexts, sizeof(ST_CARD_INFO), true, 1, nullptr, nullptr, nullptr, 1};
+const FormRecord kCardInfoForm{&kCardInfo, &kCardInfoTexts, sizeof(ST_CARD_INFO), true, kKeepVersion, nullptr, nullptr,
+                               nullptr, 1};
 
 }  // namespace jsonform
 

@@ -116,6 +116,20 @@ struct ExchangeBuffers {
     }
 };
 
+// A password dialog's answer names its value tag only in the request: the
+// dumps of the answer learn it here. A packed body is looked at expanded
+// (through scratch, which the exchange uses for its answer afterwards).
+void CarryPasswordTag(uint32_t type, const uint8_t* body, uint32_t bodyLen, uint8_t* scratch) {
+    uint32_t tag = 0;
+    const uint16_t n = static_cast<uint16_t>(bodyLen < 0xFFFF ? bodyLen : 0xFFFF);
+    uint16_t plainLen = 0;
+    if (!(type & kMsgTypeCompressedBit))
+        tag = ZepFindPasswordValueTag(body, n);
+    else if (DecompressBuffer(body, n, scratch, static_cast<uint16_t>(kLinkMaxData), &plainLen) == 0)
+        tag = ZepFindPasswordValueTag(scratch, plainLen);
+    ZepCarrySecretTag(tag);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -643,6 +657,7 @@ uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* 
         return result;
     }
     *outLen = 0;
+    CarryPasswordTag(type, body, bodyLen, b.plain);
     result = RunExchange(iface, type, body, bodyLen, b, out, outMax, outLen, timeout);
     iface->connection->Close();
     VOV_TRACE(iface, GENERAL, "%s", kDashes);

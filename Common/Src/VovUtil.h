@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <cstddef>
 
-// Local date and time (8 bytes, the layout of ST_DATE_INFO).
-struct VovDateTime {
-    uint16_t year;
-    uint8_t month, day, hour, minute, second;
-    uint8_t _pad;
-};
-static_assert(sizeof(VovDateTime) == 8, "date record");
+#include "ZepLinkDialogs.h"
+
+// Local date and time: the public date record.
+using VovDateTime = ST_DATE_INFO;
 
 struct VovDateTimeMs {
     uint16_t year;

@@ -268,8 +268,37 @@ void ZepScanSecretScope(const uint8_t* list, size_t length, ZepSecretScope* scop
     }
 }
 
+namespace {
+thread_local uint32_t carriedSecretTag = 0;
+
+uint32_t FindPasswordValueTag(const uint8_t* list, size_t length, int depth) {
+    ZepSecretScope scope;
+    ZepScanSecretScope(list, length, &scope);
+    if (scope.passwordDialog && scope.hasValueTag) return scope.valueTag;
+    if (depth >= 10) return 0;
+    size_t pos = 0;
+    while (list && pos < length) {
+        ZepTlvItem item;
+        if (!ZepReadTlvBounded(list + pos, length - pos, &item)) break;
+        if (item.tagSize == 2) {
+            uint32_t tag = FindPasswordValueTag(item.value, item.length, depth + 1);
+            if (tag) return tag;
+        }
+        pos += item.headerSize + item.length;
+    }
+    return 0;
+}
+}  // namespace
+
+void ZepCarrySecretTag(uint32_t tag) { carriedSecretTag = tag; }
+
+uint32_t ZepFindPasswordValueTag(const uint8_t* list, size_t length) {
+    return FindPasswordValueTag(list, length, 0);
+}
+
 bool ZepIsSecretInScope(const ZepSecretScope& scope, uint32_t tag) {
     if (IsSecretTag(tag)) return true;
+    if (carriedSecretTag != 0 && tag == carriedSecretTag) return true;
     if (!scope.passwordDialog) return false;
     if (tag == kTagDataValue) return true;
     return scope.hasValueTag && tag == scope.valueTag;

@@ -63,8 +63,15 @@ struct ZepSecretScope {
 };
 // Scans one TLV list (not its groups) for the dialog's sub-command and tag id.
 void ZepScanSecretScope(const uint8_t* list, size_t length, ZepSecretScope* scope);
-// IsSecretTag, or secret within this list.
+// IsSecretTag, or secret within this list, or the tag carried below.
 bool ZepIsSecretInScope(const ZepSecretScope& scope, uint32_t tag);
+// The answer to a password dialog holds the operator's value without the
+// dialog's sub-command: the exchange carries the request's value tag to the
+// dumps of its answer on this thread (0: none). Kept until the next call.
+void ZepCarrySecretTag(uint32_t tag);
+// The value tag of the first password dialog in a TLV list, at any group
+// depth up to ten; 0 when there is none.
+uint32_t ZepFindPasswordValueTag(const uint8_t* list, size_t length);
 
 // The lines of a TLV tree dump without the log line prefix: the root line
 // for the message type, then one line per element (more for long values).

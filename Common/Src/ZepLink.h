@@ -57,6 +57,8 @@
  *   ZepLinkFiscal.h     ticket and transaction records
  *   ZepLinkTicket.h     receipt transactions and their request builders
  *   ZepLinkDocuments.h  adjustments, documents and further ticket types
+ *   ZepLinkEcrData.h    reading and setting the ECR's data
+ *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions
  *   ZepLinkJson.h       the same commands with records as JSON text */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
@@ -72,6 +74,7 @@
 #include "ZepLinkTicket.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkEcrData.h"
+#include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 #include "ZepLinkJson.h"
 

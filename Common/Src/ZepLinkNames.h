@@ -1468,4 +1468,29 @@ ZEPLINK_API char* GetErrorTurkishDescription(uint32_t code, char* buf);
 #define VOD_EXT_DEVICE_LAST_TRANS_F_NO                                      0xDFF084u
 #define VOD_EXT_DEVICE_LAST_TRANS_EKU_NO                                    0xDFF085u
 
+/* The background-transaction request and its tags, which the tag-name
+ * table has no names for. */
+#define ZAD3_BACKGROUND_TRANSACTION_REQ                                     0xFF8A84u
+#define VOD_BGTRAN_MASTER_OKC_SICIL_NO                                      0xDFC170u
+#define VOD_BGTRAN_HEADER_TEXT                                              0xDFC171u
+#define VOD_BGTRAN_HEADER_VALUE                                             0xDFC172u
+#define VOD_BGTRAN_USER_GROUP                                               0xDFC174u
+#define VOD_BGTRAN_USER_SUB_GROUP                                           0xDFC175u
+#define VOD_BGTRAN_STATUS                                                   0xDFC176u
+#define VOD_BGTRAN_RECEIPT_AMOUNT                                           0xDFC177u
+#define VOD_BGTRAN_COUNTS                                                   0xDFC178u
+#define VOD_BGTRAN_FIRST_INDEX                                              0xDFC180u
+#define VOD_BGTRAN_HANDLE                                                   0xDFC181u
+#define VOD_BGTRAN_PAGE_COUNT                                               0xDFC182u
+#define VOD_BGTRAN_HANDLE_LIST                                              0xDFC183u
+#define VOD_BGTRAN_LIST                                                     0xDFC184u
+#define VOD_BGTRAN_DATA                                                     0xDFC185u
+#define VOD_BGTRAN_SET_DATA                                                 0xDFC186u
+#define VOD_BGTRAN_GET_STATUS                                               0xDFC187u
+#define VOD_BGTRAN_SET_STATUS                                               0xDFC188u
+#define VOD_BGTRAN_ENTRY                                                    0xDFC190u
+#define VOD_BGTRAN_DATA_ITEM                                                0xDFC191u
+#define VOD_BGTRAN_STATUS_DATA                                              0xDFC192u
+#define VOD_BGTRAN_DIGEST                                                   0xDF820Eu
+
 #endif

@@ -19,6 +19,18 @@ int zeplink_c99_ecrdata_probe(void) {
                  sizeof(ST_TAX_RATE) + sizeof(ST_PAYMENT_APPLICATION_INFO) + sizeof(ST_VAS_PAYMENT_SERVICE_INFO));
 }
 
+/* The dialog and background records as a C99 caller lays them out. */
+int zeplink_c99_dialogs_probe(void);
+int zeplink_c99_dialogs_probe(void) {
+    ST_HANDLE_LIST h;
+    ST_BACKGROUND_TRANS_LIST l;
+    h.size = (uint32_t)sizeof h;
+    l.pItems = 0;
+    l.Capacity = 0;
+    return (int)(h.size + sizeof(ST_DATE_INFO) + sizeof(ST_BACKGROUND_TRANS_ITEM) + sizeof(ST_BACKGROUND_TRANS_DATA) +
+                 l.Capacity);
+}
+
 /* The function, report and data item records as a C99 caller lays them out. */
 int zeplink_c99_functions_probe(void);
 int zeplink_c99_functions_probe(void) {

@@ -60,6 +60,7 @@ void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
         break;
     case Kind::Constant:
     case Kind::Numbers:
+    case Kind::Texts:
         break;
     case Kind::Hook:
         if (m.width == 7) memcpy(field, s % 2 ? "260315" : "142530", 6);

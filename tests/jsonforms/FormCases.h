@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ inline void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
     case Kind::Int:
     case Kind::Numbers:
         for (uint16_t i = 0; i < m.width; ++i) field[i] = static_cast<uint8_t>(s + 3 * i + 1);
+        if (m.kind == Kind::Numbers && m.array && m.array->writeCount.width) StoreCount(rec, m.array->writeCount, 2);
         break;
     case Kind::Text:
     case Kind::Base64OutTextIn:
@@ -67,6 +69,10 @@ inline void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
     }
     case Kind::Hook:
     case Kind::Constant:
+        break;
+    case Kind::Texts:
+        for (int i = 0; i + 1 < m.width; ++i) field[i] = static_cast<uint8_t>((i + 1) % m.element ? 'A' + (s + i) % 26 : 0);
+        if (m.array && m.array->writeCount.width) StoreCount(rec, m.array->writeCount, 2);
         break;
     }
 }
@@ -167,5 +173,27 @@ inline bool Has(const std::vector<std::string>& lines, const std::string& line) 
         if (l == line) return true;
     return false;
 }
+
+// A converter call and the first and last JSon lines it must write.
+struct LineCase {
+    std::function<bool()> call;
+    const char* start;
+    const char* end;
+};
+
+class FormTest : public jsontest::LoggedTest {
+protected:
+    void ExpectLines(const std::vector<LineCase>& cases) {
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(c.start);
+            Mark();
+            ASSERT_TRUE(c.call());
+            const std::vector<std::string> lines = Messages("JSon");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(c.start, lines.front());
+            EXPECT_EQ(c.end, lines.back());
+        }
+    }
+};
 
 }  // namespace formtest

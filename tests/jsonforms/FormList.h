@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FormCases.h"
+#include "ZepLinkDocuments.h"
 #include "ZepLinkFiscal.h"
 
 namespace formtest {
@@ -26,6 +27,20 @@ inline std::string AddOriginalInstalments(const std::string& text) {
     const size_t p = out.find(at);
     if (p != std::string::npos) out.insert(p + at.size(), "\"NumberOfinstallments\":0,");
     return out;
+}
+
+inline void SmallRawData(uint8_t* rec, int) {
+    ST_ONLINE_INVOICE_INFO& r = *reinterpret_cast<ST_ONLINE_INVOICE_INFO*>(rec);
+    r.rawDataLen = 3;
+    memset(r.rawData + 3, 0, sizeof r.rawData - 3);
+}
+// The tax-free writer names the identity number "ID" and leaves the country
+// code out; its reader wants them as "VKN" and "CountryCode".
+inline std::string AddCountryCode(const std::string& text) {
+    std::string out = text;
+    const size_t at = out.find("\"ID\":");
+    if (at != std::string::npos) out.replace(at, 5, "\"VKN\":");
+    return "{\"CountryCode\":\"\"," + out.substr(1);
 }
 
 inline const std::vector<Case>& AllCases() {
@@ -55,6 +70,30 @@ inline const std::vector<Case>& AllCases() {
         {"PaymentRequest v6", &kPaymentRequestForm, -1, 6, 6, FiveRawBytes, nullptr, AddOriginalInstalments},
         {"CardInfo v1", &kCardInfoForm, -1, 1, 1, nullptr, nullptr},
         {"CardInfo v2", &kCardInfoForm, -1, 2, 2, nullptr, nullptr},
+        {"InterfaceXmlData v0", &kInterfaceXmlDataForm, -1, 0, 1, nullptr, nullptr},
+        {"GlobalXmlData", &kGlobalXmlDataForm, -1, 0, 0, nullptr, nullptr},
+        {"OnlineInvoiceInfo v0", &kOnlineInvoiceInfoForm, -1, 0, 0, nullptr, nullptr},
+        {"OnlineInvoiceInfo v1", &kOnlineInvoiceInfoForm, -1, 1, 1, SmallRawData, nullptr},
+        {"TaxFreeInfo", &kTaxFreeInfoForm, -1, 0, 0, nullptr, nullptr, AddCountryCode},
+        {"SmmData", &kSmmDataForm, -1, 0, 0, nullptr, nullptr},
+        {"SmmBilgiFisiData", &kSmmBilgiFisiDataForm, -1, 0, 0, nullptr, nullptr},
+        {"GiderPusulasi v0", &kGiderPusulasiForm, -1, 0, 1, nullptr, nullptr},
+        {"EBilet", &kEBiletForm, -1, 0, 0, nullptr, nullptr},
+        {"EIrsaliyeBilgi", &kEIrsaliyeBilgiForm, -1, 0, 0, nullptr, nullptr},
+        {"LoyaltyProcess", &kLoyaltyProcessForm, -1, 0, 0, nullptr, nullptr},
+        {"VasPaymentServices", &kVasPaymentServiceList, 2, 0, 0, nullptr, nullptr, nullptr, true},
+        {"Close", &kCloseForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"PaymentResponse", &kPaymentResponseForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"BankResponses", &kBankResponseList, 3, 0, 0, nullptr, nullptr, nullptr, true},
+        {"TransPaymentPrint", &kTransPaymentPrintForm, -1, 0, 0, nullptr, nullptr},
+        {"TransInquiry", &kTransInquiryForm, -1, 0, 0, nullptr, nullptr},
+        {"UniqueIds", &kUniqueIdList, 3, 0, 0, nullptr, nullptr},
+        {"Pci24hResetInfo", &kPci24hResetInfoForm, -1, 0, 0, nullptr, nullptr},
+        {"AllowedKdvInfo", &kAllowedKdvInfoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"NaceInfo", &kNaceInfoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"LastTransInfo", &kLastTransInfoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"HandleList", &kHandleList, 3, 0, 0, nullptr, nullptr},
+        {"DateInfo", &kDateInfoForm, -1, 0, 0, nullptr, nullptr},
         {"Echo v0", &kEchoForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
         {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
         {"PairingResponse text", &kPairingResponseForm, -1, 1, 1, nullptr, nullptr, nullptr, true},

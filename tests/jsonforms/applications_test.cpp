@@ -14,7 +14,7 @@ using namespace formtest;
 
 namespace {
 
-class Applications : public jsontest::LoggedTest {};
+class Applications : public FormTest {};
 
 }  // namespace
 
@@ -166,11 +166,6 @@ TEST_F(Applications, PluNumbersAndSignedIndexes) {
 }
 
 TEST_F(Applications, StartAndEndLines) {
-    struct Row {
-        std::function<bool()> call;
-        const char* start;
-        const char* end;
-    };
     ST_PAYMENT_APPLICATION_INFO a[1] = {};
     ST_LOYALTY_SERVICE_INFO l[1] = {};
     ST_LOYALTY_SERVICE_REQ q = {};
@@ -179,7 +174,7 @@ TEST_F(Applications, StartAndEndLines) {
     ST_PLU_GROUP g[1] = {};
     static char buf[8192];
     int32_t v = 0;
-    const Row rows[] = {
+    ExpectLines({
         {[&] { return PaymentApplicationsToJson(nullptr, buf, 999, a, 1); }, "PAYMENT APPLICATION INFO TO JSON START >>>> Max=999", "PAYMENT APPLICATION INFO TO JSON END <<<<<<"},
         {[&] { return JsonToPaymentApplications(nullptr, buf, a, 1); }, "JSON TO PAYMENT APPLICATION INFO START >>>>", "JSON TO PAYMENT APPLICATION INFO END <<<<<<"},
         {[&] { return LoyaltyServicesToJson(nullptr, buf, 999, l, 1); }, "LOYALTY SERVICE INFO TO JSON START >>>> Max=999", "LOYALTY SERVICE INFO TO JSON END <<<<<<"},
@@ -198,14 +193,5 @@ TEST_F(Applications, StartAndEndLines) {
          },
          "PLU RECORD TO JSON START >>>> Max=999", "PLU RECORD TO JSON END <<<<<<"},
         {[&] { return JsonToPluRecord(nullptr, buf, &p); }, "JSON TO PLU RECORD START >>>>", "JSON TO PLU RECORD END <<<<<<"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.start);
-        Mark();
-        ASSERT_TRUE(r.call());
-        const std::vector<std::string> lines = Messages("JSon");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(r.start, lines.front());
-        EXPECT_EQ(r.end, lines.back());
-    }
+    });
 }

@@ -12,7 +12,7 @@ using namespace formtest;
 
 namespace {
 
-class MessageForms : public jsontest::LoggedTest {};
+class MessageForms : public FormTest {};
 
 
 }  // namespace
@@ -116,18 +116,13 @@ TEST_F(MessageForms, AReturnRecordThatCannotBeCreatedFailsTheWriter) {
 }
 
 TEST_F(MessageForms, StartAndEndLines) {
-    struct Row {
-        std::function<bool()> call;
-        const char* start;
-        const char* end;
-    };
     ST_USER_MESSAGE u[1] = {};
     ST_USER_MESSAGE_EX x[1] = {};
     ST_CASHIER c[1] = {};
     ST_MULTIPLE_RETURN_CODE r[1] = {};
     r[0].indexOfSubCommand = 1;
     static char buf[8192];
-    const Row rows[] = {
+    ExpectLines({
         {[&] { return UserMessagesToJson(nullptr, buf, 999, u, 1); }, "User Message TO JSON START >>>> Max=999", "User Message TO JSON END <<<<<<"},
         {[&] { return JsonToUserMessages(nullptr, buf, u, 1); }, "JSON TO User Message START >>>>", "JSON TO User Message END <<<<<<"},
         {[&] { return UserMessagesExToJson(nullptr, buf, 4000, x, 1); }, "User Message TO JSON START >>>> Max=4000", "User Message TO JSON END <<<<<<"},
@@ -136,14 +131,5 @@ TEST_F(MessageForms, StartAndEndLines) {
         {[&] { return JsonToCashiers(nullptr, buf, c, 1); }, "JSON TO Cashier START >>>>", "JSON TO Cashier END <<<<<<"},
         {[&] { return MultipleReturnCodesToJson(nullptr, buf, 999, r, 1, nullptr); }, "MULTIPLE RETURN CODE TO JSON START >>>> Max=999", "MULTIPLE RETURN CODE TO JSON END <<<<<<"},
         {[&] { return JsonToMultipleReturnCodes(nullptr, buf, r, 1); }, "JSON TO MULTIPLE RETURN CODE START >>>>", "JSON TO MULTIPLE RETURN CODE END <<<<<<"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.start);
-        Mark();
-        ASSERT_TRUE(r.call());
-        const std::vector<std::string> lines = Messages("JSon");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(r.start, lines.front());
-        EXPECT_EQ(r.end, lines.back());
-    }
+    });
 }

@@ -12,7 +12,7 @@ using namespace formtest;
 
 namespace {
 
-class Pairing : public jsontest::LoggedTest {};
+class Pairing : public FormTest {};
 
 std::string Base64Of(const void* p, size_t n) {
     char out[512];

@@ -11,7 +11,7 @@ using namespace formtest;
 
 namespace {
 
-class Payments : public jsontest::LoggedTest {};
+class Payments : public FormTest {};
 
 std::string Request(int version) {
     Case c{"", &kPaymentRequestForm, -1, version, version, nullptr, nullptr};
@@ -182,32 +182,21 @@ TEST_F(Payments, CardVersions) {
     ST_CARD_INFO card;
     int32_t version = -1;
     EXPECT_FALSE(JsonToCardInfo(nullptr, "[", &card, &version));
-    EXPECT_EQ(1, version);
+    EXPECT_EQ(-1, version) << "untouched when the text does not parse";
+    ST_PAYMENT_REQUEST req;
+    EXPECT_FALSE(JsonToPaymentRequest(nullptr, "[", &req, &version));
+    EXPECT_EQ(-1, version);
 }
 
 TEST_F(Payments, StartAndEndLines) {
-    struct Row {
-        std::function<bool()> call;
-        const char* start;
-        const char* end;
-    };
     ST_PAYMENT_REQUEST r = {};
     ST_CARD_INFO card = {};
     static char buf[8192];
     int32_t v = 0;
-    const Row rows[] = {
+    ExpectLines({
         {[&] { return PaymentRequestToJson(nullptr, buf, 2999, &r, 2); }, "PAYMENT REQUEST TO JSON START (Version=2)>>>> Max=2999", "PAYMENT REQUEST TO JSON END <<<<<<"},
         {[&] { return JsonToPaymentRequest(nullptr, buf, &r, &v); }, "JSON TO PAYMENT REQUEST START>>>>", "JSON TO PAYMENT REQUEST END (Version=2)<<<<<<"},
         {[&] { return CardInfoToJson(nullptr, buf, 999, &card, 1); }, "CARD INFO TO JSON START >>>> Max=999 Version=1", "CARD INFO TO JSON END <<<<<<"},
         {[&] { return JsonToCardInfo(nullptr, buf, &card, &v); }, "JSON TO CARD INFO START >>>>", "JSON TO CARD INFO END <<<<<<"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.start);
-        Mark();
-        ASSERT_TRUE(row.call());
-        const std::vector<std::string> lines = Messages("JSon");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(row.start, lines.front());
-        EXPECT_EQ(row.end, lines.back());
-    }
+    });
 }

@@ -11,7 +11,7 @@ using namespace formtest;
 
 namespace {
 
-class Tables : public jsontest::LoggedTest {};
+class Tables : public FormTest {};
 
 
 }  // namespace
@@ -168,11 +168,6 @@ TEST_F(Tables, TicketHeaderKeepsWhatItReadBeforeAMissingMember) {
 }
 
 TEST_F(Tables, StartAndEndLines) {
-    struct Row {
-        std::function<bool()> call;
-        const char* start;
-        const char* end;
-    };
     ST_TAX_RATE t[1] = {};
     ST_DEPARTMENT d[1] = {};
     ST_EXCHANGE e[1] = {};
@@ -180,7 +175,7 @@ TEST_F(Tables, StartAndEndLines) {
     ST_TICKET_HEADER h = {};
     static char buf[8192];
     int32_t v = 0;
-    const Row rows[] = {
+    ExpectLines({
         {[&] { return TaxRatesToJson(nullptr, buf, 999, t, 1); }, "TaxRate TO JSON START >>>> Max=999", "TaxRate TO JSON END <<<<<<"},
         {[&] { return JsonToTaxRates(nullptr, buf, t, 1); }, "JSON TO TaxRates START >>>>", "JSON TO TaxRate END <<<<<<"},
         {[&] { return DepartmentsToJson(nullptr, buf, 999, d, 1, 1); }, "Department TO JSON START >>>> Max=999", "Department TO JSON END <<<<<<"},
@@ -191,14 +186,5 @@ TEST_F(Tables, StartAndEndLines) {
         {[&] { return JsonToExchangeProfiles(nullptr, buf, p); }, "JSON TO Exchange Profile START >>>>", "JSON TO Exchange Profile END <<<<<<"},
         {[&] { return TicketHeaderToJson(nullptr, buf, 999, &h); }, "TICKET HEADER TO JSON START >>>> Max=999", "TICKET HEADER TO JSON END <<<<<<"},
         {[&] { return JsonToTicketHeader(nullptr, buf, &h); }, "JSON TO TICKET HEADER START >>>>", "JSON TO TICKET HEADER END <<<<<<"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.start);
-        Mark();
-        ASSERT_TRUE(r.call());
-        const std::vector<std::string> lines = Messages("JSon");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(r.start, lines.front());
-        EXPECT_EQ(r.end, lines.back());
-    }
+    });
 }

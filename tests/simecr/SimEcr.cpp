@@ -17,6 +17,7 @@
 #include <mbedtls/sha256.h>
 #include <mbedtls/x509_crt.h>
 
+#include "SimDialogs.h"
 #include "SimEcrData.h"
 #include "SimFunctions.h"
 #include "VovInterface.h"
@@ -413,6 +414,7 @@ void SimEcr::SetAnswerForm(AnswerForm f) { std::lock_guard<std::mutex> l(mu_); a
 void SimEcr::SetCompressAnswers(bool always) { std::lock_guard<std::mutex> l(mu_); compressAlways_ = always; }
 void SimEcr::SetKeyCheckFailCode(uint16_t code) { std::lock_guard<std::mutex> l(mu_); keyCheckFailCode_ = code; }
 void SimEcr::AttachData(SimEcrData* data) { std::lock_guard<std::mutex> l(mu_); data_ = data; }
+void SimEcr::AttachDialogs(SimDialogs* dialogs) { std::lock_guard<std::mutex> l(mu_); dialogs_ = dialogs; }
 void SimEcr::AttachFunctions(SimFunctions* f) { std::lock_guard<std::mutex> l(mu_); functions_ = f; }
 
 bool SimEcr::Paired() const { std::lock_guard<std::mutex> l(mu_); return paired_; }
@@ -559,7 +561,9 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     if (type == kNoReply) return false;
 
     SimAnswer a;
-    if (functions_ && functions_->Serves(r))
+    if (dialogs_ && SimDialogs::Serves(r))
+        dialogs_->OnRequest(r, &a);
+    else if (functions_ && functions_->Serves(r))
         functions_->OnRequest(r, &a);
     else if (data_ && SimEcrData::Serves(type))
         data_->OnRequest(r, &a);
@@ -574,7 +578,10 @@ bool SimEcr::HandleLocked(const uint8_t* request, size_t n, Bytes* answer) {
     Bytes extra = a.noErrorCode ? Bytes() : EncodeTlvBcd(0xDFEF06, code, 2);
     Append(extra, EncodeTlvBcd(0xDFEF13, zepVersion_, 2));
     Bytes plainBody = HeaderGroup(counter, commandFault_ != CommandFault::NoCounter, extra);
-    Append(plainBody, a.tlvs);
+    if (a.beforeHeader)
+        plainBody.insert(plainBody.begin(), a.tlvs.begin(), a.tlvs.end());
+    else
+        Append(plainBody, a.tlvs);
 
     bool encrypt = answerForm_ == AnswerForm::Encrypted || (answerForm_ == AnswerForm::Mirror && r.encrypted);
     uint32_t answerType = (type & ~kEncryptedBit) | kAnswerBit | (encrypt ? kEncryptedBit : 0);

@@ -24,6 +24,7 @@ class CVovInterface;
 namespace simecr {
 
 class SimEcrData;
+class SimDialogs;
 class SimFunctions;
 
 // ---- Small codec of the test side ---------------------------------------------
@@ -120,6 +121,7 @@ struct SimAnswer {
     Bytes tlvs;                 // TLVs after DF02
     uint16_t errorCode = 0;     // DFEF06 in DF02 (BCD of the four digits)
     bool noAnswer = false;
+    bool beforeHeader = false;  // the TLVs go ahead of DF02
     bool noErrorCode = false;   // DFEF06 left out of DF02
     uint32_t answerType = 0;    // not 0: the answer's type instead of the request's
 };
@@ -151,6 +153,8 @@ public:
     void SetKeyCheckFailCode(uint16_t code);       // answer to a wrong key check (default 2101)
     // Data and set-data requests go to this model (null: to OnCommand).
     void AttachData(SimEcrData* data);
+    // Dialogs, batches and background transactions go to this model first.
+    void AttachDialogs(SimDialogs* dialogs);
     // Function, item and payment-ticket requests go to this model.
     void AttachFunctions(SimFunctions* functions);
 
@@ -220,6 +224,7 @@ private:
     std::string deviceBrand_, deviceModel_, deviceSerial_;
     Bytes lastPrefix_;
     SimEcrData* data_ = nullptr;
+    SimDialogs* dialogs_ = nullptr;
     SimFunctions* functions_ = nullptr;
 };
 
