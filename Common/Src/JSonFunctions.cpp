@@ -250,6 +250,33 @@ bool WriteCard(Call& c) {
     return CardInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_CARD_INFO*>(c.record), c.version);
 }
 
+// The documents of a receipt: read only, the ticket written back.
+template <typename T, bool (*Read)(CVovInterface*, const char*, T*)>
+bool ReadDocument(Call& c) {
+    return Read(c.itf, c.in, static_cast<T*>(c.record));
+}
+template <typename T, bool (*Read)(CVovInterface*, const char*, T*, int32_t*)>
+bool ReadVersionedDocument(Call& c) {
+    return Read(c.itf, c.in, static_cast<T*>(c.record), &c.version);
+}
+bool WriteClose(Call& c) { return CloseToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_CLOSE*>(c.record)); }
+bool ReadInquiry(Call& c) { return JsonToTransInquiry(c.itf, c.in, static_cast<ST_TRANS_INQUIRY*>(c.record)); }
+bool WriteInquiry(Call& c) {
+    return TransInquiryToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_TRANS_INQUIRY*>(c.record));
+}
+// The loyalty process, then the ticket it runs in (an input only).
+bool ReadLoyaltyProcess(Call& c) {
+    return JsonToLoyaltyProcess(c.itf, c.in, static_cast<ST_LOYALTY_PROCESS*>(c.record)) &&
+           JsonToTicket(c.itf, c.in2, c.ticket, &c.version);
+}
+bool WriteLoyaltyProcess(Call& c) {
+    return LoyaltyProcessToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_LOYALTY_PROCESS*>(c.record));
+}
+bool WriteOnlineInvoice(Call& c) {
+    return OnlineInvoiceInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                   static_cast<ST_ONLINE_INVOICE_INFO*>(c.record), 1);
+}
+
 // The PLU record and its groups come as two texts and go to two buffers.
 bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
 bool WritePlu(Call& c) {
@@ -431,6 +458,38 @@ constexpr Shell kFunctionBankingRefund{"Json_FP3_FunctionBankingRefund", Entry::
                                        ReadPayment, {WritePayment, nullptr}};
 constexpr Shell kFunctionVasPaymentRefund{"Json_FP3_FunctionVasPaymentRefund", Entry::Handle, {kPaymentRequest}, 1,
                                           -1, ReadPayment, {WritePayment, nullptr}};
+
+// ---- Document rows ----
+
+constexpr Shell Document(const char* name, uint32_t bytes, Step read) {
+    return Shell{name, Entry::TrxHandle, {kTicket, {bytes, Times::One, 0}}, 2, 0, read, {WriteTicket10, nullptr}};
+}
+constexpr Shell kSendSMMData = Document("Json_FP3_SendSMMData", sizeof(ST_SMM_DATA), ReadDocument<ST_SMM_DATA, JsonToSmmData>);
+constexpr Shell kSendSMMBilgiFisiData = Document("Json_FP3_SendSMMBilgiFisiData", sizeof(ST_SMM_BILGI_FISI_DATA),
+                                                 ReadDocument<ST_SMM_BILGI_FISI_DATA, JsonToSmmBilgiFisiData>);
+constexpr Shell kSendGiderPusulasi = Document("Json_FP3_SendGiderPusulasi", sizeof(ST_GIDER_PUSULASI),
+                                              ReadVersionedDocument<ST_GIDER_PUSULASI, JsonToGiderPusulasi>);
+constexpr Shell kSetOnlineInvoice = Document("Json_FP3_SetOnlineInvoice", sizeof(ST_ONLINE_INVOICE_INFO),
+                                             ReadVersionedDocument<ST_ONLINE_INVOICE_INFO, JsonToOnlineInvoiceInfo>);
+constexpr Shell kSetTaxFreeInfo = Document("Json_FP3_SetTaxFreeInfo", sizeof(ST_TAXFREE_INFO),
+                                           ReadDocument<ST_TAXFREE_INFO, JsonToTaxFreeInfo>);
+constexpr Shell kSendEBilet = Document("Json_FP3_SendEBilet", sizeof(ST_EBILET), ReadDocument<ST_EBILET, JsonToEBilet>);
+constexpr Shell kSendEIrsaliyeInfo = Document("Json_FP3_SendEIrsaliyeInfo", sizeof(ST_E_IRSALIYE_BILGI),
+                                              ReadDocument<ST_E_IRSALIYE_BILGI, JsonToEIrsaliyeBilgi>);
+constexpr Shell kClose{"Json_FP3_Close", Entry::TrxHandle, {{sizeof(ST_CLOSE), Times::One, sizeof(ST_CLOSE)}}, 1, -1,
+                       nullptr, {WriteClose, nullptr}};
+constexpr Shell kPrintPaymentTicket{"Json_FP3_PrintPaymentTicket", Entry::TrxHandle,
+                                    {{sizeof(ST_TRANS_PAYMENT_PRINT), Times::One, 0}}, 1, -1,
+                                    ReadDocument<ST_TRANS_PAYMENT_PRINT, JsonToTransPaymentPrint>, {nullptr, nullptr}};
+constexpr Shell kFunctionTransactionInquiry{"Json_FP3_FunctionTransactionInquiry", Entry::Handle,
+                                            {{sizeof(ST_TRANS_INQUIRY), Times::One, 0}}, 1, -1, ReadInquiry,
+                                            {WriteInquiry, nullptr}};
+constexpr Shell kLoyaltyProcess{"Json_FP3_LoyaltyProcess", Entry::TrxHandle,
+                                {kTicket, {sizeof(ST_LOYALTY_PROCESS), Times::One, 0}}, 2, 0, ReadLoyaltyProcess,
+                                {WriteLoyaltyProcess, nullptr}};
+constexpr Shell kGetOnlineInvoiceInfo{"Json_FP3_GetOnlineInvoiceInfo", Entry::Handle,
+                                      {{sizeof(ST_ONLINE_INVOICE_INFO), Times::One, 0}}, 1, -1, nullptr,
+                                      {WriteOnlineInvoice, nullptr}};
 
 // The group converters see the low 8 bits of the count; a negative count
 // is no block.
@@ -943,6 +1002,102 @@ uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char* requestJso
                                            int32_t requestMax, uint32_t timeout) {
     return FunctionCommand(kFunctionVasPaymentRefund, hInt, requestJson, requestBuf, requestMax, timeout, [&](void* r) {
         return FP3_FunctionVasPaymentRefund(hInt, static_cast<ST_PAYMENT_REQUEST*>(r), timeout);
+    });
+}
+
+// ---- Documents, close, payment slip, inquiry, loyalty process -------------------
+
+namespace {
+
+template <typename T, typename F>
+uint32_t DocumentCommand(const Shell& row, uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                         int32_t ticketMax, uint32_t timeout, F twin) {
+    return RecordCommand(row, hInt, hTrx, json, nullptr, 0, ticketBuf, ticketMax, timeout,
+                         [&](void* r, ST_TICKET* t, int32_t to) { return twin(hInt, hTrx, static_cast<T*>(r), t, to); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_SendSMMData(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf, int32_t ticketMax,
+                              uint32_t timeout) {
+    return DocumentCommand<ST_SMM_DATA>(kSendSMMData, hInt, hTrx, json, ticketBuf, ticketMax, timeout, FP3_SendSMMData);
+}
+
+uint32_t Json_FP3_SendSMMBilgiFisiData(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                       int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_SMM_BILGI_FISI_DATA>(kSendSMMBilgiFisiData, hInt, hTrx, json, ticketBuf, ticketMax,
+                                                   timeout, FP3_SendSMMBilgiFisiData);
+}
+
+uint32_t Json_FP3_SendGiderPusulasi(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                    int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_GIDER_PUSULASI>(kSendGiderPusulasi, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                              FP3_SendGiderPusulasi);
+}
+
+uint32_t Json_FP3_SetOnlineInvoice(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                   int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_ONLINE_INVOICE_INFO>(kSetOnlineInvoice, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                                   FP3_SetOnlineInvoice);
+}
+
+uint32_t Json_FP3_SetTaxFreeInfo(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf, int32_t ticketMax,
+                                 uint32_t timeout) {
+    return DocumentCommand<ST_TAXFREE_INFO>(kSetTaxFreeInfo, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                            FP3_SetTaxFreeInfo);
+}
+
+uint32_t Json_FP3_SendEBilet(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf, int32_t ticketMax,
+                             uint32_t timeout) {
+    return DocumentCommand<ST_EBILET>(kSendEBilet, hInt, hTrx, json, ticketBuf, ticketMax, timeout, FP3_SendEBilet);
+}
+
+uint32_t Json_FP3_SendEIrsaliyeInfo(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                    int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_E_IRSALIYE_BILGI>(kSendEIrsaliyeInfo, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                                FP3_SendEIrsaliyeInfo);
+}
+
+uint32_t Json_FP3_Close(uint32_t hInt, uint64_t hTrx, char* closeBuf, int32_t closeMax, uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.recordOut = Out{closeBuf, closeMax};
+    return RunShellWith(kClose, c, [&](Call& call) {
+        return FP3_CloseEx(hInt, hTrx, static_cast<ST_CLOSE*>(call.record), To(timeout));
+    });
+}
+
+uint32_t Json_FP3_PrintPaymentTicket(uint32_t hInt, uint64_t hTrx, const char* printJson, uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.in = printJson;
+    return RunShellWith(kPrintPaymentTicket, c, [&](Call& call) {
+        return FP3_PrintPaymentTicket(hInt, hTrx, static_cast<ST_TRANS_PAYMENT_PRINT*>(call.record), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionTransactionInquiry(uint32_t hInt, const char* inquiryJson, char* inquiryBuf,
+                                             int32_t inquiryMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionTransactionInquiry, hInt, inquiryJson, inquiryBuf, inquiryMax, timeout,
+                           [&](void* r) {
+                               return FP3_FunctionTransactionInquiry(hInt, static_cast<ST_TRANS_INQUIRY*>(r), timeout);
+                           });
+}
+
+uint32_t Json_FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, const char* processJson, char* processBuf,
+                                 int32_t processMax, const char* ticketJson, uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.in = processJson;
+    c.in2 = ticketJson;
+    c.recordOut = Out{processBuf, processMax};
+    return RunShellWith(kLoyaltyProcess, c, [&](Call& call) {
+        return FP3_LoyaltyProcess(hInt, hTrx, static_cast<ST_LOYALTY_PROCESS*>(call.record), call.ticket, To(timeout));
+    });
+}
+
+uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char* taxNumber, uint16_t taxNumberLen, char* infoBuf,
+                                       int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetOnlineInvoiceInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetOnlineInvoiceInfo(hInt, reinterpret_cast<const uint8_t*>(taxNumber), taxNumberLen,
+                                        static_cast<ST_ONLINE_INVOICE_INFO*>(r), timeout);
     });
 }
 

@@ -187,6 +187,39 @@ ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char *r
 ZEPLINK_API uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
                                                        int32_t requestMax, uint32_t timeout);
 
+/* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
+ * The documents are read from JSON and sent; the ticket comes back
+ * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).
+ * Json_FP3_Close writes the close counters; Json_FP3_PrintPaymentTicket has
+ * no output and so never returns 0xF025 after the ECR acted.
+ * Json_FP3_LoyaltyProcess reads the ticket JSON for the twin only. The
+ * online invoice record is written in its version-1 form. */
+
+ZEPLINK_API uint32_t Json_FP3_SendSMMData(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                          int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendSMMBilgiFisiData(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                   int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendGiderPusulasi(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetOnlineInvoice(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                               int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetTaxFreeInfo(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                             int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendEBilet(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                         int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendEIrsaliyeInfo(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Close(uint32_t hInt, uint64_t hTrx, char *closeBuf, int32_t closeMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_PrintPaymentTicket(uint32_t hInt, uint64_t hTrx, const char *printJson,
+                                                 uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionTransactionInquiry(uint32_t hInt, const char *inquiryJson, char *inquiryBuf,
+                                                         int32_t inquiryMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, const char *processJson,
+                                             char *processBuf, int32_t processMax, const char *ticketJson,
+                                             uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char *taxNumber, uint16_t taxNumberLen,
+                                                   char *infoBuf, int32_t infoMax, uint32_t timeout);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives
