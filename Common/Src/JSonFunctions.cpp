@@ -277,6 +277,18 @@ bool WriteOnlineInvoice(Call& c) {
                                    static_cast<ST_ONLINE_INVOICE_INFO*>(c.record), 1);
 }
 
+// The refund's response buffer has no capacity argument: its writer is
+// bounded by the fixed room callers are told to give it.
+constexpr int32_t kRefundResponseRoom = 1000;
+bool WriteRefundResponse(Call& c) {
+    return PaymentResponseToJson(c.itf, c.secondOut.buf, static_cast<ST_PAYMENT_RESPONSE*>(c.block[1]),
+                                 c.secondOut.buf ? kRefundResponseRoom : 0);
+}
+bool WriteVasServices(Call& c) {
+    return VasPaymentServicesToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                    static_cast<ST_VAS_PAYMENT_SERVICE_INFO*>(c.record), Narrow8(c.count));
+}
+
 // The PLU record and its groups come as two texts and go to two buffers.
 bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
 bool WritePlu(Call& c) {
@@ -458,6 +470,15 @@ constexpr Shell kFunctionBankingRefund{"Json_FP3_FunctionBankingRefund", Entry::
                                        ReadPayment, {WritePayment, nullptr}};
 constexpr Shell kFunctionVasPaymentRefund{"Json_FP3_FunctionVasPaymentRefund", Entry::Handle, {kPaymentRequest}, 1,
                                           -1, ReadPayment, {WritePayment, nullptr}};
+
+constexpr Shell kFunctionBankingRefundExt{"Json_FP3_FunctionBankingRefundExt", Entry::Handle,
+                                          {kPaymentRequest, {sizeof(ST_PAYMENT_RESPONSE), Times::One, sizeof(ST_PAYMENT_RESPONSE)}},
+                                          2, -1, ReadPayment, {WritePayment, WriteRefundResponse}};
+// One service record is filled; the count may name more, written cleared.
+constexpr uint8_t kVasServices = 32;
+constexpr Shell kGetVasPaymentServiceInfo{"Json_FP3_GetVasPaymentServiceInfo", Entry::Handle,
+                                          {{kVasServices * sizeof(ST_VAS_PAYMENT_SERVICE_INFO), Times::One, 0}}, 1, -1,
+                                          nullptr, {WriteVasServices, nullptr}};
 
 // ---- Document rows ----
 
@@ -1098,6 +1119,28 @@ uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char* taxNumber, uin
     return FunctionCommand(kGetOnlineInvoiceInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
         return FP3_GetOnlineInvoiceInfo(hInt, reinterpret_cast<const uint8_t*>(taxNumber), taxNumberLen,
                                         static_cast<ST_ONLINE_INVOICE_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionBankingRefundExt(uint32_t hInt, const char* requestJson, char* requestBuf, int32_t requestMax,
+                                           char* responseBuf, uint32_t timeout) {
+    Call c = HandleCall(hInt, requestJson, requestBuf, requestMax, 0);
+    c.secondOut = Out{responseBuf, kRefundResponseRoom};
+    c.timeout = timeout;
+    return RunShellWith(kFunctionBankingRefundExt, c, [&](Call& call) {
+        return FP3_FunctionBankingRefundExt(hInt, static_cast<ST_PAYMENT_REQUEST*>(call.block[0]),
+                                            static_cast<ST_PAYMENT_RESPONSE*>(call.block[1]), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetVasPaymentServiceInfo(uint32_t hInt, uint8_t* pCount, uint8_t* pSecondCount, char* servicesBuf,
+                                           int32_t servicesMax, uint16_t appId) {
+    Call c = HandleCall(hInt, nullptr, servicesBuf, servicesMax, 0);
+    return RunShellWith(kGetVasPaymentServiceInfo, c, [&](Call& call) {
+        uint32_t rc = FP3_GetVasPaymentServiceInfo(hInt, pCount, pSecondCount, appId,
+                                                   static_cast<ST_VAS_PAYMENT_SERVICE_INFO*>(call.record));
+        call.count = Clipped(pSecondCount, kVasServices);
+        return rc;
     });
 }
 

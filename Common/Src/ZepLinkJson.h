@@ -187,6 +187,15 @@ ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char *r
 ZEPLINK_API uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
                                                        int32_t requestMax, uint32_t timeout);
 
+/* The refund's response buffer takes no capacity: it must hold 1000 bytes,
+ * the room its writer is given. The VAS payment services are written as
+ * the ECR's second count of records (at most 32): the first as the ECR
+ * filled it, the others cleared. */
+ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefundExt(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                       int32_t requestMax, char *responseBuf, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetVasPaymentServiceInfo(uint32_t hInt, uint8_t *pCount, uint8_t *pSecondCount,
+                                                       char *servicesBuf, int32_t servicesMax, uint16_t appId);
+
 /* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
  * The documents are read from JSON and sent; the ticket comes back
  * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).

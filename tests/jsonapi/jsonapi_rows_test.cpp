@@ -176,6 +176,15 @@ const std::vector<Row>& Rows() {
          }},
         {"Json_FP3_GetOnlineInvoiceInfo", false, Output::Record, nullptr,
          [](Env& e) { return Json_FP3_GetOnlineInvoiceInfo(e.hInt, "1234567890", 10, e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_FunctionBankingRefundExt", true, Output::Record, [] { return PaymentJson(1); },
+         [](Env& e) {
+             return Json_FP3_FunctionBankingRefundExt(e.hInt, e.json.c_str(), e.record, e.recordMax,
+                                                      e.record + kBig / 2, kTimeout);
+         }},
+        {"Json_FP3_GetVasPaymentServiceInfo", false, Output::Record, nullptr,
+         [](Env& e) {
+             return Json_FP3_GetVasPaymentServiceInfo(e.hInt, &e.total, &e.received, e.record, e.recordMax, 1);
+         }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -250,7 +259,8 @@ bool HasRecord(const Row& row) { return row.output != Output::Ticket && row.outp
 size_t Requests(const Row& row) { return Is(row, "Json_FP3_StartPairingInit") ? 4 : Is(row, "Json_FP3_GetTicket") ? 0 : 1; }
 int Blocks(const Row& row) {
     if (Is(row, "Json_FP3_MultipleCommand")) return 3;
-    if (Is(row, "Json_FP3_GetPLU") || Is(row, "Json_FP3_LoyaltyProcess")) return 2;
+    if (Is(row, "Json_FP3_GetPLU") || Is(row, "Json_FP3_LoyaltyProcess") || Is(row, "Json_FP3_FunctionBankingRefundExt"))
+        return 2;
     if (Is(row, "Json_FP3_Close")) return 1;
     if (row.output == Output::Ticket && row.reads) return 2;   // a document and the ticket
     if (row.output == Output::Ticket && row.reads) return 2;   // the documents
@@ -269,6 +279,7 @@ const std::map<std::string, bool> kHandleOnly = {
     {"Json_FP3_GetVasLoyaltyServiceInfo", false}, {"Json_FP3_FunctionReadCard", true},
     {"Json_FP3_FunctionBankingRefund", true}, {"Json_FP3_FunctionVasPaymentRefund", true},
     {"Json_FP3_FunctionTransactionInquiry", true}, {"Json_FP3_GetOnlineInvoiceInfo", true},
+    {"Json_FP3_FunctionBankingRefundExt", true}, {"Json_FP3_GetVasPaymentServiceInfo", false},
 };
 
 std::string EntryLine(const Row& row, uint32_t hInt) {
