@@ -289,6 +289,23 @@ bool WriteVasServices(Call& c) {
                                     static_cast<ST_VAS_PAYMENT_SERVICE_INFO*>(c.record), Narrow8(c.count));
 }
 
+bool ReadResetWindow(Call& c) {
+    return JsonToPci24hResetInfo(c.itf, c.in, static_cast<ST_PCI_24H_RESET_INFO*>(c.record));
+}
+bool WriteResetWindow(Call& c) {
+    return Pci24hResetInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                 static_cast<ST_PCI_24H_RESET_INFO*>(c.record));
+}
+bool WriteAllowedKdv(Call& c) {
+    return AllowedKdvInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_ALLOWED_KDV_INFO*>(c.record));
+}
+bool WriteNace(Call& c) {
+    return NaceInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_NACE_INFO*>(c.record));
+}
+bool WriteLastTrans(Call& c) {
+    return LastTransInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_LAST_TRANS_INFO*>(c.record));
+}
+
 // The PLU record and its groups come as two texts and go to two buffers.
 bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
 bool WritePlu(Call& c) {
@@ -479,6 +496,22 @@ constexpr uint8_t kVasServices = 32;
 constexpr Shell kGetVasPaymentServiceInfo{"Json_FP3_GetVasPaymentServiceInfo", Entry::Handle,
                                           {{kVasServices * sizeof(ST_VAS_PAYMENT_SERVICE_INFO), Times::One, 0}}, 1, -1,
                                           nullptr, {WriteVasServices, nullptr}};
+
+// The ECR's parameters: single records stamped with their sizes.
+template <typename T>
+constexpr Block Stamped() {
+    return Block{sizeof(T), Times::One, sizeof(T)};
+}
+constexpr Shell kGet24HResetTime{"Json_FP3_Get24HResetTime", Entry::Handle, {Stamped<ST_PCI_24H_RESET_INFO>()}, 1, -1,
+                                 ReadResetWindow, {WriteResetWindow, nullptr}};
+constexpr Shell kSet24HResetTime{"Json_FP3_Set24HResetTime", Entry::Handle, {Stamped<ST_PCI_24H_RESET_INFO>()}, 1, -1,
+                                 ReadResetWindow, {WriteResetWindow, nullptr}};
+constexpr Shell kGetAllowedKDVInfo{"Json_FP3_GetAllowedKDVInfo", Entry::Handle, {Stamped<ST_ALLOWED_KDV_INFO>()}, 1,
+                                   -1, nullptr, {WriteAllowedKdv, nullptr}};
+constexpr Shell kGetNACEInfo{"Json_FP3_GetNACEInfo", Entry::Handle, {Stamped<ST_NACE_INFO>()}, 1, -1, nullptr,
+                             {WriteNace, nullptr}};
+constexpr Shell kGetLastTransInfo{"Json_FP3_GetLastTransInfo", Entry::Handle, {Stamped<ST_LAST_TRANS_INFO>()}, 1, -1,
+                                  nullptr, {WriteLastTrans, nullptr}};
 
 // ---- Document rows ----
 
@@ -1141,6 +1174,40 @@ uint32_t Json_FP3_GetVasPaymentServiceInfo(uint32_t hInt, uint8_t* pCount, uint8
                                                    static_cast<ST_VAS_PAYMENT_SERVICE_INFO*>(call.record));
         call.count = Clipped(pSecondCount, kVasServices);
         return rc;
+    });
+}
+
+// ---- ECR parameters ------------------------------------------------------------
+
+uint32_t Json_FP3_Get24HResetTime(uint32_t hInt, const char* windowJson, char* windowBuf, int32_t windowMax,
+                                  uint32_t timeout) {
+    return FunctionCommand(kGet24HResetTime, hInt, windowJson, windowBuf, windowMax, timeout, [&](void* r) {
+        return FP3_Get24HResetTime(hInt, static_cast<ST_PCI_24H_RESET_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_Set24HResetTime(uint32_t hInt, const char* windowJson, char* windowBuf, int32_t windowMax,
+                                  uint32_t timeout) {
+    return FunctionCommand(kSet24HResetTime, hInt, windowJson, windowBuf, windowMax, timeout, [&](void* r) {
+        return FP3_Set24HResetTime(hInt, static_cast<ST_PCI_24H_RESET_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetAllowedKDVInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetAllowedKDVInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetAllowedKDVInfo(hInt, static_cast<ST_ALLOWED_KDV_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetNACEInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetNACEInfo(hInt, static_cast<ST_NACE_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetLastTransInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetLastTransInfo(hInt, static_cast<ST_LAST_TRANS_INFO*>(r), timeout);
     });
 }
 

@@ -196,6 +196,19 @@ ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefundExt(uint32_t hInt, const char
 ZEPLINK_API uint32_t Json_FP3_GetVasPaymentServiceInfo(uint32_t hInt, uint8_t *pCount, uint8_t *pSecondCount,
                                                        char *servicesBuf, int32_t servicesMax, uint16_t appId);
 
+/* ---- ECR parameters ---------------------------------------------------------
+ * The reset window is read from JSON (Set: sent) and written back as the
+ * twin left it; the VAT, NACE and last-transaction records are written as
+ * the twin filled them (cleared and stamped when it fails first). */
+
+ZEPLINK_API uint32_t Json_FP3_Get24HResetTime(uint32_t hInt, const char *windowJson, char *windowBuf,
+                                              int32_t windowMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Set24HResetTime(uint32_t hInt, const char *windowJson, char *windowBuf,
+                                              int32_t windowMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetAllowedKDVInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
+
 /* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
  * The documents are read from JSON and sent; the ticket comes back
  * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).

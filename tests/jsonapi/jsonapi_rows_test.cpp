@@ -185,6 +185,16 @@ const std::vector<Row>& Rows() {
          [](Env& e) {
              return Json_FP3_GetVasPaymentServiceInfo(e.hInt, &e.total, &e.received, e.record, e.recordMax, 1);
          }},
+        {"Json_FP3_Get24HResetTime", true, Output::Record, [] { return RecordJson<ST_PCI_24H_RESET_INFO, Pci24hResetInfoToJson>(); },
+         [](Env& e) { return Json_FP3_Get24HResetTime(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_Set24HResetTime", true, Output::Record, [] { return RecordJson<ST_PCI_24H_RESET_INFO, Pci24hResetInfoToJson>(); },
+         [](Env& e) { return Json_FP3_Set24HResetTime(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_GetAllowedKDVInfo", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_GetAllowedKDVInfo(e.hInt, e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_GetNACEInfo", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_GetNACEInfo(e.hInt, e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_GetLastTransInfo", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_GetLastTransInfo(e.hInt, e.record, e.recordMax, kTimeout); }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -280,6 +290,8 @@ const std::map<std::string, bool> kHandleOnly = {
     {"Json_FP3_FunctionBankingRefund", true}, {"Json_FP3_FunctionVasPaymentRefund", true},
     {"Json_FP3_FunctionTransactionInquiry", true}, {"Json_FP3_GetOnlineInvoiceInfo", true},
     {"Json_FP3_FunctionBankingRefundExt", true}, {"Json_FP3_GetVasPaymentServiceInfo", false},
+    {"Json_FP3_Get24HResetTime", true}, {"Json_FP3_Set24HResetTime", true}, {"Json_FP3_GetAllowedKDVInfo", true},
+    {"Json_FP3_GetNACEInfo", true}, {"Json_FP3_GetLastTransInfo", true},
 };
 
 std::string EntryLine(const Row& row, uint32_t hInt) {
