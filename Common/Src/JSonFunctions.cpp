@@ -44,6 +44,9 @@ void EntryLine(const Shell& row, const Call& c) {
     case Entry::NoHandle:
         VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", row.name, to);
         break;
+    case Entry::Builder:
+        VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", row.name, c.maxSize, to);
+        break;
     }
 }
 
@@ -102,17 +105,33 @@ uint32_t AllocateAndRead(const Shell& row, Call& c, Blocks& blocks) {
     return 0;
 }
 
+// A builder's pseudo-lengths of a record it could not convert.
+uint32_t BuilderFailure(int32_t length) {
+    if (length == PREPARE_RESULT_MEMORY_ERROR) return DLL_RETCODE_MEMORY_ERROR;
+    if (length == PREPARE_RESULT_INVALID_STRUCT_SIZE) return DLL_RETCODE_INVALID_STRUCT_SIZE;
+    return 0;
+}
+
+uint32_t Refuse(Call& c, uint32_t code) {
+    c.refused = true;
+    return code;
+}
+
 uint32_t Body(const Shell& row, Call& c, Twin twin, void* ctx) {
     if (row.check) {
         uint32_t refused = row.check(c);
-        if (refused) return refused;
+        if (refused) return Refuse(c, refused);
     }
     Blocks blocks{c};
     uint32_t rc = AllocateAndRead(row, c, blocks);
-    if (rc) return rc;
+    if (rc) return Refuse(c, rc);
     rc = twin(c, ctx);
+    if (row.entry == Entry::Builder) {
+        uint32_t failed = BuilderFailure(static_cast<int32_t>(rc));
+        if (failed) return Refuse(c, failed);
+    }
     for (Step w : row.write)
-        if (w && !w(c)) return DLL_RETCODE_JSON_ERROR;
+        if (w && !w(c)) return Refuse(c, DLL_RETCODE_JSON_ERROR);
     return rc;
 }
 
@@ -132,7 +151,7 @@ void ShellFree(void* p) { free(p); }
 void ShellFailAllocationAt(long k) { g_failAt.store(k < 0 ? 0 : k); }
 
 uint32_t RunShell(const Shell& row, Call& c, Twin twin, void* ctx) {
-    if (row.entry != Entry::NoHandle) {
+    if (row.entry == Entry::TrxHandle || row.entry == Entry::Handle) {
         uint32_t code = 0;
         c.itf = RunHandlePrologue(c.hInt, row.name, &code, kSourceFile, __LINE__);
         if (!c.itf) return code;
@@ -146,6 +165,12 @@ uint32_t RunShell(const Shell& row, Call& c, Twin twin, void* ctx) {
     }
     if (row.handleLine)
         VOV_TRACE(c.itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(c.handle ? *c.handle : 0));
+    if (row.entry == Entry::Builder && !c.refused) {
+        const int32_t length = static_cast<int32_t>(rc);
+        VOV_TRACE(nullptr, FUNCTION, "<<<<< %s (return:%d) %s (Max:%d Line:%d)", row.name, length,
+                  length >= c.maxSize ? "BUFFER OWERFLOW ERROR!" : "", c.maxSize, __LINE__);
+        return rc;
+    }
     TraceExit(c.itf, kSourceFile, __LINE__, row.name, rc);
     return rc;
 }
@@ -512,6 +537,32 @@ constexpr Shell kGetNACEInfo{"Json_FP3_GetNACEInfo", Entry::Handle, {Stamped<ST_
                              {WriteNace, nullptr}};
 constexpr Shell kGetLastTransInfo{"Json_FP3_GetLastTransInfo", Entry::Handle, {Stamped<ST_LAST_TRANS_INFO>()}, 1, -1,
                                   nullptr, {WriteLastTrans, nullptr}};
+
+// ---- Builder rows ----
+
+constexpr Shell BuilderRow(const char* name, Block b, Step read, Step write, Check check = nullptr) {
+    return Shell{name, Entry::Builder, {b}, 1, -1, read, {write, nullptr}, check};
+}
+constexpr Shell kPrepareItemSale = BuilderRow("Json_prepare_ItemSale", {sizeof(ST_ITEM), Times::One, 0}, ReadItem, WriteItem);
+constexpr Shell kPreparePayment = BuilderRow("Json_prepare_Payment", kPaymentRequest, ReadPayment, WritePayment);
+constexpr Shell kPrepareSetInvoice = BuilderRow("Json_prepare_SetInvoice", {sizeof(ST_INVOICE_INFO), Times::One, 0},
+                                                ReadInvoice, WriteInvoice);
+constexpr Shell kPrepareReversePayment = BuilderRow("Json_prepare_ReversePayment", kPaymentRequest, ReadPayment,
+                                                    WritePayment, OneRequest);
+constexpr Shell kPreparePrintUserMessage = BuilderRow("Json_prepare_PrintUserMessage",
+                                                      {sizeof(ST_USER_MESSAGE), Times::Count, 0}, ReadMessages,
+                                                      WriteMessages, MessageCountFits);
+constexpr Shell kPreparePrintUserMessageEx = BuilderRow("Json_prepare_PrintUserMessage_Ex",
+                                                        {sizeof(ST_USER_MESSAGE_EX), Times::Count, 0}, ReadMessagesEx,
+                                                        WriteMessagesEx, MessageCountFits);
+constexpr Shell kPrepareSendSMMData = BuilderRow("Json_prepare_SendSMMData", {sizeof(ST_SMM_DATA), Times::One, 0},
+                                                 ReadDocument<ST_SMM_DATA, JsonToSmmData>, nullptr);
+constexpr Shell kPrepareSendSMMBilgiFisiData =
+    BuilderRow("Json_prepare_SendSMMBilgiFisiData", {sizeof(ST_SMM_BILGI_FISI_DATA), Times::One, 0},
+               ReadDocument<ST_SMM_BILGI_FISI_DATA, JsonToSmmBilgiFisiData>, nullptr);
+constexpr Shell kPrepareSendGiderPusulasi =
+    BuilderRow("Json_prepare_SendGiderPusulasi", {sizeof(ST_GIDER_PUSULASI), Times::One, 0},
+               ReadVersionedDocument<ST_GIDER_PUSULASI, JsonToGiderPusulasi>, nullptr);
 
 // ---- Document rows ----
 
@@ -1209,6 +1260,81 @@ uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char* infoBuf, int32_t infoMax
     return FunctionCommand(kGetLastTransInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
         return FP3_GetLastTransInfo(hInt, static_cast<ST_LAST_TRANS_INFO*>(r), timeout);
     });
+}
+
+// ---- Builders ----------------------------------------------------------------
+
+namespace {
+
+// One builder call over the record the JSON describes; its length (the
+// builder's overflow result included) as the result.
+template <typename T, typename F>
+int32_t BuildWith(const Shell& row, uint8_t* buf, int32_t maxSize, const char* json, char* outBuf, int32_t outMax,
+                  int64_t count, F&& build) {
+    Call c;
+    c.in = json;
+    c.recordOut = Out{outBuf, outMax};
+    c.maxSize = maxSize;
+    c.count = count;
+    return static_cast<int32_t>(RunShellWith(row, c, [&](Call& call) {
+        return static_cast<uint32_t>(build(buf, maxSize, static_cast<T*>(call.record)));
+    }));
+}
+
+}  // namespace
+
+int32_t Json_prepare_ItemSale(uint8_t* buf, int32_t maxSize, const char* itemJson, char* itemBuf, int32_t itemMax) {
+    return BuildWith<ST_ITEM>(kPrepareItemSale, buf, maxSize, itemJson, itemBuf, itemMax, 0, prepare_ItemSale);
+}
+
+int32_t Json_prepare_Payment(uint8_t* buf, int32_t maxSize, const char* paymentJson, char* paymentBuf,
+                             int32_t paymentMax) {
+    return BuildWith<ST_PAYMENT_REQUEST>(kPreparePayment, buf, maxSize, paymentJson, paymentBuf, paymentMax, 0,
+                                         prepare_Payment);
+}
+
+int32_t Json_prepare_SetInvoice(uint8_t* buf, int32_t maxSize, const char* invoiceJson, char* invoiceBuf,
+                                int32_t invoiceMax) {
+    return BuildWith<ST_INVOICE_INFO>(kPrepareSetInvoice, buf, maxSize, invoiceJson, invoiceBuf, invoiceMax, 0,
+                                      prepare_SetInvoice);
+}
+
+int32_t Json_prepare_ReversePayment(uint8_t* buf, int32_t maxSize, const char* paymentJson, char* paymentBuf,
+                                    int32_t paymentMax, uint16_t count) {
+    return BuildWith<ST_PAYMENT_REQUEST>(kPrepareReversePayment, buf, maxSize, paymentJson, paymentBuf, paymentMax,
+                                         count, [&](uint8_t* b, int32_t m, ST_PAYMENT_REQUEST* r) {
+                                             return prepare_ReversePayment(b, m, r, count);
+                                         });
+}
+
+int32_t Json_prepare_PrintUserMessage(uint8_t* buf, int32_t maxSize, const char* linesJson, char* linesBuf,
+                                      int32_t linesMax, uint16_t count) {
+    return BuildWith<ST_USER_MESSAGE>(kPreparePrintUserMessage, buf, maxSize, linesJson, linesBuf, linesMax, count,
+                                      [&](uint8_t* b, int32_t m, ST_USER_MESSAGE* r) {
+                                          return prepare_PrintUserMessage(b, m, r, count);
+                                      });
+}
+
+int32_t Json_prepare_PrintUserMessage_Ex(uint8_t* buf, int32_t maxSize, const char* linesJson, char* linesBuf,
+                                         int32_t linesMax, uint16_t count) {
+    return BuildWith<ST_USER_MESSAGE_EX>(kPreparePrintUserMessageEx, buf, maxSize, linesJson, linesBuf, linesMax, count,
+                                         [&](uint8_t* b, int32_t m, ST_USER_MESSAGE_EX* r) {
+                                             return prepare_PrintUserMessage_Ex(b, m, r, count);
+                                         });
+}
+
+int32_t Json_prepare_SendSMMData(uint8_t* buf, int32_t maxSize, const char* json) {
+    return BuildWith<ST_SMM_DATA>(kPrepareSendSMMData, buf, maxSize, json, nullptr, 0, 0, prepare_SendSMMData);
+}
+
+int32_t Json_prepare_SendSMMBilgiFisiData(uint8_t* buf, int32_t maxSize, const char* json) {
+    return BuildWith<ST_SMM_BILGI_FISI_DATA>(kPrepareSendSMMBilgiFisiData, buf, maxSize, json, nullptr, 0, 0,
+                                             prepare_SendSMMBilgiFisiData);
+}
+
+int32_t Json_prepare_SendGiderPusulasi(uint8_t* buf, int32_t maxSize, const char* json) {
+    return BuildWith<ST_GIDER_PUSULASI>(kPrepareSendGiderPusulasi, buf, maxSize, json, nullptr, 0, 0,
+                                        prepare_SendGiderPusulasi);
 }
 
 // ---- Batch and answer parsing ------------------------------------------------

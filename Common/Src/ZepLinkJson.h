@@ -242,6 +242,31 @@ ZEPLINK_API uint32_t Json_FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, const
 ZEPLINK_API uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char *taxNumber, uint16_t taxNumberLen,
                                                    char *infoBuf, int32_t infoMax, uint32_t timeout);
 
+/* ---- Builders ----------------------------------------------------------------
+ * Each reads its record from JSON, appends the command group of prepare_X
+ * at buf and writes the record back (where a writer is named). The result
+ * is the builder's: the bytes appended, or MaxSize + 1 when the group does
+ * not fit, which is returned as a success (the record is still written
+ * back); else 0xF025 (JSON not read: buf untouched; or the output does not
+ * fit), 0xF022 or 0xF02A. The reversal takes one request (any other count:
+ * 0xF025); the message builders at most 255 lines (0xF025). */
+
+ZEPLINK_API int32_t Json_prepare_ItemSale(uint8_t *buf, int32_t MaxSize, const char *itemJson, char *itemBuf,
+                                          int32_t itemMax);
+ZEPLINK_API int32_t Json_prepare_Payment(uint8_t *buf, int32_t MaxSize, const char *paymentJson, char *paymentBuf,
+                                         int32_t paymentMax);
+ZEPLINK_API int32_t Json_prepare_SetInvoice(uint8_t *buf, int32_t MaxSize, const char *invoiceJson, char *invoiceBuf,
+                                            int32_t invoiceMax);
+ZEPLINK_API int32_t Json_prepare_ReversePayment(uint8_t *buf, int32_t MaxSize, const char *paymentJson,
+                                                char *paymentBuf, int32_t paymentMax, uint16_t count);
+ZEPLINK_API int32_t Json_prepare_PrintUserMessage(uint8_t *buf, int32_t MaxSize, const char *linesJson,
+                                                  char *linesBuf, int32_t linesMax, uint16_t count);
+ZEPLINK_API int32_t Json_prepare_PrintUserMessage_Ex(uint8_t *buf, int32_t MaxSize, const char *linesJson,
+                                                     char *linesBuf, int32_t linesMax, uint16_t count);
+ZEPLINK_API int32_t Json_prepare_SendSMMData(uint8_t *buf, int32_t MaxSize, const char *json);
+ZEPLINK_API int32_t Json_prepare_SendSMMBilgiFisiData(uint8_t *buf, int32_t MaxSize, const char *json);
+ZEPLINK_API int32_t Json_prepare_SendGiderPusulasi(uint8_t *buf, int32_t MaxSize, const char *json);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives
