@@ -331,6 +331,11 @@ bool WriteLastTrans(Call& c) {
     return LastTransInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_LAST_TRANS_INFO*>(c.record));
 }
 
+bool ReadDate(Call& c) { return JsonToDateInfo(c.itf, c.in, static_cast<ST_DATE_INFO*>(c.record)); }
+bool WriteDate(Call& c) {
+    return DateInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_DATE_INFO*>(c.record));
+}
+
 // The PLU record and its groups come as two texts and go to two buffers.
 bool ReadPlu(Call& c) { return JsonToPluRecord(c.itf, c.in, static_cast<ST_PLU_RECORD*>(c.block[0])); }
 bool WritePlu(Call& c) {
@@ -563,6 +568,8 @@ constexpr Shell kPrepareSendSMMBilgiFisiData =
 constexpr Shell kPrepareSendGiderPusulasi =
     BuilderRow("Json_prepare_SendGiderPusulasi", {sizeof(ST_GIDER_PUSULASI), Times::One, 0},
                ReadVersionedDocument<ST_GIDER_PUSULASI, JsonToGiderPusulasi>, nullptr);
+
+constexpr Shell kPrepareDate = BuilderRow("Json_prepare_Date", {sizeof(ST_DATE_INFO), Times::One, 0}, ReadDate, WriteDate);
 
 // ---- Document rows ----
 
@@ -1335,6 +1342,19 @@ int32_t Json_prepare_SendSMMBilgiFisiData(uint8_t* buf, int32_t maxSize, const c
 int32_t Json_prepare_SendGiderPusulasi(uint8_t* buf, int32_t maxSize, const char* json) {
     return BuildWith<ST_GIDER_PUSULASI>(kPrepareSendGiderPusulasi, buf, maxSize, json, nullptr, 0, 0,
                                         prepare_SendGiderPusulasi);
+}
+
+int32_t Json_prepare_Date(uint8_t* buf, int32_t maxSize, uint32_t tagId, const char* title, const char* text,
+                          const char* mask, const char* dateJson, char* dateBuf, int32_t dateMax, uint32_t timeout) {
+    Call c;
+    c.in = dateJson;
+    c.recordOut = Out{dateBuf, dateMax};
+    c.maxSize = maxSize;
+    c.timeout = timeout;
+    return static_cast<int32_t>(RunShellWith(kPrepareDate, c, [&](Call& call) {
+        return static_cast<uint32_t>(
+            prepare_Date(buf, maxSize, tagId, title, text, mask, static_cast<ST_DATE_INFO*>(call.record), timeout));
+    }));
 }
 
 // ---- Batch and answer parsing ------------------------------------------------

@@ -266,6 +266,10 @@ ZEPLINK_API int32_t Json_prepare_PrintUserMessage_Ex(uint8_t *buf, int32_t MaxSi
 ZEPLINK_API int32_t Json_prepare_SendSMMData(uint8_t *buf, int32_t MaxSize, const char *json);
 ZEPLINK_API int32_t Json_prepare_SendSMMBilgiFisiData(uint8_t *buf, int32_t MaxSize, const char *json);
 ZEPLINK_API int32_t Json_prepare_SendGiderPusulasi(uint8_t *buf, int32_t MaxSize, const char *json);
+/* The date dialog's request; its entry line shows the dialog's time-out. */
+ZEPLINK_API int32_t Json_prepare_Date(uint8_t *buf, int32_t MaxSize, uint32_t tagId, const char *title,
+                                      const char *text, const char *mask, const char *dateJson, char *dateBuf,
+                                      int32_t dateMax, uint32_t timeout);
 
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups

@@ -156,6 +156,21 @@ TEST_F(JsonBuilders, OverflowIsPassedThroughAndTheRecordWritten) {
     EXPECT_EQ(v, found);   // in the generation it came in
 }
 
+TEST_F(JsonBuilders, DateDialogRequest) {
+    ST_DATE_INFO d;
+    memset(&d, 0, sizeof d);
+    std::vector<char> json(256);
+    ASSERT_TRUE(DateInfoToJson(nullptr, json.data(), 256, &d));
+    ASSERT_TRUE(JsonToDateInfo(nullptr, json.data(), &d));
+    Bytes viaJson(512), plain(512);
+    std::vector<char> out(256);
+    int32_t n = Json_prepare_Date(viaJson.data(), 512, 0xDFEF01, "T", "X", "DD/MM/YYYY", json.data(), out.data(), 256, 7000);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(n, prepare_Date(plain.data(), 512, 0xDFEF01, "T", "X", "DD/MM/YYYY", &d, 7000));
+    EXPECT_EQ(viaJson, plain);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> Json_prepare_Date(MaxSize: 512, TO: 7000)"));
+}
+
 TEST_F(JsonBuilders, CountsRefused) {
     std::string payment = PaymentJson(1), lines = MessagesJson(2);
     Bytes buf(4096, 0xCC);
