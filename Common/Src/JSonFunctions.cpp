@@ -44,6 +44,9 @@ void EntryLine(const Shell& row, const Call& c) {
     case Entry::NoHandle:
         VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d)", row.name, to);
         break;
+    case Entry::Builder:
+        VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", row.name, c.maxSize, to);
+        break;
     }
 }
 
@@ -102,17 +105,33 @@ uint32_t AllocateAndRead(const Shell& row, Call& c, Blocks& blocks) {
     return 0;
 }
 
+// A builder's pseudo-lengths of a record it could not convert.
+uint32_t BuilderFailure(int32_t length) {
+    if (length == PREPARE_RESULT_MEMORY_ERROR) return DLL_RETCODE_MEMORY_ERROR;
+    if (length == PREPARE_RESULT_INVALID_STRUCT_SIZE) return DLL_RETCODE_INVALID_STRUCT_SIZE;
+    return 0;
+}
+
+uint32_t Refuse(Call& c, uint32_t code) {
+    c.refused = true;
+    return code;
+}
+
 uint32_t Body(const Shell& row, Call& c, Twin twin, void* ctx) {
     if (row.check) {
         uint32_t refused = row.check(c);
-        if (refused) return refused;
+        if (refused) return Refuse(c, refused);
     }
     Blocks blocks{c};
     uint32_t rc = AllocateAndRead(row, c, blocks);
-    if (rc) return rc;
+    if (rc) return Refuse(c, rc);
     rc = twin(c, ctx);
+    if (row.entry == Entry::Builder) {
+        uint32_t failed = BuilderFailure(static_cast<int32_t>(rc));
+        if (failed) return Refuse(c, failed);
+    }
     for (Step w : row.write)
-        if (w && !w(c)) return DLL_RETCODE_JSON_ERROR;
+        if (w && !w(c)) return Refuse(c, DLL_RETCODE_JSON_ERROR);
     return rc;
 }
 
@@ -132,7 +151,7 @@ void ShellFree(void* p) { free(p); }
 void ShellFailAllocationAt(long k) { g_failAt.store(k < 0 ? 0 : k); }
 
 uint32_t RunShell(const Shell& row, Call& c, Twin twin, void* ctx) {
-    if (row.entry != Entry::NoHandle) {
+    if (row.entry == Entry::TrxHandle || row.entry == Entry::Handle) {
         uint32_t code = 0;
         c.itf = RunHandlePrologue(c.hInt, row.name, &code, kSourceFile, __LINE__);
         if (!c.itf) return code;
@@ -146,6 +165,12 @@ uint32_t RunShell(const Shell& row, Call& c, Twin twin, void* ctx) {
     }
     if (row.handleLine)
         VOV_TRACE(c.itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(c.handle ? *c.handle : 0));
+    if (row.entry == Entry::Builder && !c.refused) {
+        const int32_t length = static_cast<int32_t>(rc);
+        VOV_TRACE(nullptr, FUNCTION, "<<<<< %s (return:%d) %s (Max:%d Line:%d)", row.name, length,
+                  length >= c.maxSize ? "BUFFER OWERFLOW ERROR!" : "", c.maxSize, __LINE__);
+        return rc;
+    }
     TraceExit(c.itf, kSourceFile, __LINE__, row.name, rc);
     return rc;
 }
@@ -243,6 +268,72 @@ bool ReadLoyaltyQuery(Call& c) {
 bool WriteLoyaltyQuery(Call& c) {
     return LoyaltyServiceReqToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
                                    static_cast<ST_LOYALTY_SERVICE_REQ*>(c.record));
+}
+
+bool ReadCard(Call& c) { return JsonToCardInfo(c.itf, c.in, static_cast<ST_CARD_INFO*>(c.record), &c.version); }
+bool WriteCard(Call& c) {
+    return CardInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_CARD_INFO*>(c.record), c.version);
+}
+
+// The documents of a receipt: read only, the ticket written back.
+template <typename T, bool (*Read)(CVovInterface*, const char*, T*)>
+bool ReadDocument(Call& c) {
+    return Read(c.itf, c.in, static_cast<T*>(c.record));
+}
+template <typename T, bool (*Read)(CVovInterface*, const char*, T*, int32_t*)>
+bool ReadVersionedDocument(Call& c) {
+    return Read(c.itf, c.in, static_cast<T*>(c.record), &c.version);
+}
+bool WriteClose(Call& c) { return CloseToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_CLOSE*>(c.record)); }
+bool ReadInquiry(Call& c) { return JsonToTransInquiry(c.itf, c.in, static_cast<ST_TRANS_INQUIRY*>(c.record)); }
+bool WriteInquiry(Call& c) {
+    return TransInquiryToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_TRANS_INQUIRY*>(c.record));
+}
+// The loyalty process, then the ticket it runs in (an input only).
+bool ReadLoyaltyProcess(Call& c) {
+    return JsonToLoyaltyProcess(c.itf, c.in, static_cast<ST_LOYALTY_PROCESS*>(c.record)) &&
+           JsonToTicket(c.itf, c.in2, c.ticket, &c.version);
+}
+bool WriteLoyaltyProcess(Call& c) {
+    return LoyaltyProcessToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_LOYALTY_PROCESS*>(c.record));
+}
+bool WriteOnlineInvoice(Call& c) {
+    return OnlineInvoiceInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                   static_cast<ST_ONLINE_INVOICE_INFO*>(c.record), 1);
+}
+
+// The refund's response buffer has no capacity argument: its writer is
+// bounded by the fixed room callers are told to give it.
+constexpr int32_t kRefundResponseRoom = 1000;
+bool WriteRefundResponse(Call& c) {
+    return PaymentResponseToJson(c.itf, c.secondOut.buf, static_cast<ST_PAYMENT_RESPONSE*>(c.block[1]),
+                                 c.secondOut.buf ? kRefundResponseRoom : 0);
+}
+bool WriteVasServices(Call& c) {
+    return VasPaymentServicesToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                    static_cast<ST_VAS_PAYMENT_SERVICE_INFO*>(c.record), Narrow8(c.count));
+}
+
+bool ReadResetWindow(Call& c) {
+    return JsonToPci24hResetInfo(c.itf, c.in, static_cast<ST_PCI_24H_RESET_INFO*>(c.record));
+}
+bool WriteResetWindow(Call& c) {
+    return Pci24hResetInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                 static_cast<ST_PCI_24H_RESET_INFO*>(c.record));
+}
+bool WriteAllowedKdv(Call& c) {
+    return AllowedKdvInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_ALLOWED_KDV_INFO*>(c.record));
+}
+bool WriteNace(Call& c) {
+    return NaceInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_NACE_INFO*>(c.record));
+}
+bool WriteLastTrans(Call& c) {
+    return LastTransInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_LAST_TRANS_INFO*>(c.record));
+}
+
+bool ReadDate(Call& c) { return JsonToDateInfo(c.itf, c.in, static_cast<ST_DATE_INFO*>(c.record)); }
+bool WriteDate(Call& c) {
+    return DateInfoToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_DATE_INFO*>(c.record));
 }
 
 // The PLU record and its groups come as two texts and go to two buffers.
@@ -416,6 +507,101 @@ constexpr Shell kLoyaltyCustomerQuery{"Json_FP3_LoyaltyCustomerQuery", Entry::Tr
                                       {{sizeof(ST_LOYALTY_SERVICE_REQ), Times::One, 0}, kTicket}, 2, 1,
                                       ReadLoyaltyQuery, {WriteTicket10, WriteLoyaltyQuery}};
 constexpr Shell kLoyaltyDiscount = TicketOnly("Json_FP3_LoyaltyDiscount");
+
+// ---- ECR function rows ----
+
+constexpr Block kPaymentRequest{sizeof(ST_PAYMENT_REQUEST), Times::One, 0};
+constexpr Shell kFunctionReadCard{"Json_FP3_FunctionReadCard", Entry::Handle, {{sizeof(ST_CARD_INFO), Times::One, 0}},
+                                  1, -1, ReadCard, {WriteCard, nullptr}};
+constexpr Shell kFunctionBankingRefund{"Json_FP3_FunctionBankingRefund", Entry::Handle, {kPaymentRequest}, 1, -1,
+                                       ReadPayment, {WritePayment, nullptr}};
+constexpr Shell kFunctionVasPaymentRefund{"Json_FP3_FunctionVasPaymentRefund", Entry::Handle, {kPaymentRequest}, 1,
+                                          -1, ReadPayment, {WritePayment, nullptr}};
+
+constexpr Shell kFunctionBankingRefundExt{"Json_FP3_FunctionBankingRefundExt", Entry::Handle,
+                                          {kPaymentRequest, {sizeof(ST_PAYMENT_RESPONSE), Times::One, sizeof(ST_PAYMENT_RESPONSE)}},
+                                          2, -1, ReadPayment, {WritePayment, WriteRefundResponse}};
+// One service record is filled; the count may name more, written cleared.
+constexpr uint8_t kVasServices = 32;
+constexpr Shell kGetVasPaymentServiceInfo{"Json_FP3_GetVasPaymentServiceInfo", Entry::Handle,
+                                          {{kVasServices * sizeof(ST_VAS_PAYMENT_SERVICE_INFO), Times::One, 0}}, 1, -1,
+                                          nullptr, {WriteVasServices, nullptr}};
+
+// The ECR's parameters: single records stamped with their sizes.
+template <typename T>
+constexpr Block Stamped() {
+    return Block{sizeof(T), Times::One, sizeof(T)};
+}
+constexpr Shell kGet24HResetTime{"Json_FP3_Get24HResetTime", Entry::Handle, {Stamped<ST_PCI_24H_RESET_INFO>()}, 1, -1,
+                                 ReadResetWindow, {WriteResetWindow, nullptr}};
+constexpr Shell kSet24HResetTime{"Json_FP3_Set24HResetTime", Entry::Handle, {Stamped<ST_PCI_24H_RESET_INFO>()}, 1, -1,
+                                 ReadResetWindow, {WriteResetWindow, nullptr}};
+constexpr Shell kGetAllowedKDVInfo{"Json_FP3_GetAllowedKDVInfo", Entry::Handle, {Stamped<ST_ALLOWED_KDV_INFO>()}, 1,
+                                   -1, nullptr, {WriteAllowedKdv, nullptr}};
+constexpr Shell kGetNACEInfo{"Json_FP3_GetNACEInfo", Entry::Handle, {Stamped<ST_NACE_INFO>()}, 1, -1, nullptr,
+                             {WriteNace, nullptr}};
+constexpr Shell kGetLastTransInfo{"Json_FP3_GetLastTransInfo", Entry::Handle, {Stamped<ST_LAST_TRANS_INFO>()}, 1, -1,
+                                  nullptr, {WriteLastTrans, nullptr}};
+
+// ---- Builder rows ----
+
+constexpr Shell BuilderRow(const char* name, Block b, Step read, Step write, Check check = nullptr) {
+    return Shell{name, Entry::Builder, {b}, 1, -1, read, {write, nullptr}, check};
+}
+constexpr Shell kPrepareItemSale = BuilderRow("Json_prepare_ItemSale", {sizeof(ST_ITEM), Times::One, 0}, ReadItem, WriteItem);
+constexpr Shell kPreparePayment = BuilderRow("Json_prepare_Payment", kPaymentRequest, ReadPayment, WritePayment);
+constexpr Shell kPrepareSetInvoice = BuilderRow("Json_prepare_SetInvoice", {sizeof(ST_INVOICE_INFO), Times::One, 0},
+                                                ReadInvoice, WriteInvoice);
+constexpr Shell kPrepareReversePayment = BuilderRow("Json_prepare_ReversePayment", kPaymentRequest, ReadPayment,
+                                                    WritePayment, OneRequest);
+constexpr Shell kPreparePrintUserMessage = BuilderRow("Json_prepare_PrintUserMessage",
+                                                      {sizeof(ST_USER_MESSAGE), Times::Count, 0}, ReadMessages,
+                                                      WriteMessages, MessageCountFits);
+constexpr Shell kPreparePrintUserMessageEx = BuilderRow("Json_prepare_PrintUserMessage_Ex",
+                                                        {sizeof(ST_USER_MESSAGE_EX), Times::Count, 0}, ReadMessagesEx,
+                                                        WriteMessagesEx, MessageCountFits);
+constexpr Shell kPrepareSendSMMData = BuilderRow("Json_prepare_SendSMMData", {sizeof(ST_SMM_DATA), Times::One, 0},
+                                                 ReadDocument<ST_SMM_DATA, JsonToSmmData>, nullptr);
+constexpr Shell kPrepareSendSMMBilgiFisiData =
+    BuilderRow("Json_prepare_SendSMMBilgiFisiData", {sizeof(ST_SMM_BILGI_FISI_DATA), Times::One, 0},
+               ReadDocument<ST_SMM_BILGI_FISI_DATA, JsonToSmmBilgiFisiData>, nullptr);
+constexpr Shell kPrepareSendGiderPusulasi =
+    BuilderRow("Json_prepare_SendGiderPusulasi", {sizeof(ST_GIDER_PUSULASI), Times::One, 0},
+               ReadVersionedDocument<ST_GIDER_PUSULASI, JsonToGiderPusulasi>, nullptr);
+
+constexpr Shell kPrepareDate = BuilderRow("Json_prepare_Date", {sizeof(ST_DATE_INFO), Times::One, 0}, ReadDate, WriteDate);
+
+// ---- Document rows ----
+
+constexpr Shell Document(const char* name, uint32_t bytes, Step read) {
+    return Shell{name, Entry::TrxHandle, {kTicket, {bytes, Times::One, 0}}, 2, 0, read, {WriteTicket10, nullptr}};
+}
+constexpr Shell kSendSMMData = Document("Json_FP3_SendSMMData", sizeof(ST_SMM_DATA), ReadDocument<ST_SMM_DATA, JsonToSmmData>);
+constexpr Shell kSendSMMBilgiFisiData = Document("Json_FP3_SendSMMBilgiFisiData", sizeof(ST_SMM_BILGI_FISI_DATA),
+                                                 ReadDocument<ST_SMM_BILGI_FISI_DATA, JsonToSmmBilgiFisiData>);
+constexpr Shell kSendGiderPusulasi = Document("Json_FP3_SendGiderPusulasi", sizeof(ST_GIDER_PUSULASI),
+                                              ReadVersionedDocument<ST_GIDER_PUSULASI, JsonToGiderPusulasi>);
+constexpr Shell kSetOnlineInvoice = Document("Json_FP3_SetOnlineInvoice", sizeof(ST_ONLINE_INVOICE_INFO),
+                                             ReadVersionedDocument<ST_ONLINE_INVOICE_INFO, JsonToOnlineInvoiceInfo>);
+constexpr Shell kSetTaxFreeInfo = Document("Json_FP3_SetTaxFreeInfo", sizeof(ST_TAXFREE_INFO),
+                                           ReadDocument<ST_TAXFREE_INFO, JsonToTaxFreeInfo>);
+constexpr Shell kSendEBilet = Document("Json_FP3_SendEBilet", sizeof(ST_EBILET), ReadDocument<ST_EBILET, JsonToEBilet>);
+constexpr Shell kSendEIrsaliyeInfo = Document("Json_FP3_SendEIrsaliyeInfo", sizeof(ST_E_IRSALIYE_BILGI),
+                                              ReadDocument<ST_E_IRSALIYE_BILGI, JsonToEIrsaliyeBilgi>);
+constexpr Shell kClose{"Json_FP3_Close", Entry::TrxHandle, {{sizeof(ST_CLOSE), Times::One, sizeof(ST_CLOSE)}}, 1, -1,
+                       nullptr, {WriteClose, nullptr}};
+constexpr Shell kPrintPaymentTicket{"Json_FP3_PrintPaymentTicket", Entry::TrxHandle,
+                                    {{sizeof(ST_TRANS_PAYMENT_PRINT), Times::One, 0}}, 1, -1,
+                                    ReadDocument<ST_TRANS_PAYMENT_PRINT, JsonToTransPaymentPrint>, {nullptr, nullptr}};
+constexpr Shell kFunctionTransactionInquiry{"Json_FP3_FunctionTransactionInquiry", Entry::Handle,
+                                            {{sizeof(ST_TRANS_INQUIRY), Times::One, 0}}, 1, -1, ReadInquiry,
+                                            {WriteInquiry, nullptr}};
+constexpr Shell kLoyaltyProcess{"Json_FP3_LoyaltyProcess", Entry::TrxHandle,
+                                {kTicket, {sizeof(ST_LOYALTY_PROCESS), Times::One, 0}}, 2, 0, ReadLoyaltyProcess,
+                                {WriteLoyaltyProcess, nullptr}};
+constexpr Shell kGetOnlineInvoiceInfo{"Json_FP3_GetOnlineInvoiceInfo", Entry::Handle,
+                                      {{sizeof(ST_ONLINE_INVOICE_INFO), Times::One, 0}}, 1, -1, nullptr,
+                                      {WriteOnlineInvoice, nullptr}};
 
 // The group converters see the low 8 bits of the count; a negative count
 // is no block.
@@ -893,6 +1079,282 @@ uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint8_t byPercen
         return FP3_LoyaltyDiscount(hInt, hTrx, byPercent, amount, percent, customerId, text, itemIndex, discountAmount,
                                    t, to);
     });
+}
+
+// ---- ECR functions -------------------------------------------------------------
+
+namespace {
+
+// A function with one JSON record in and out.
+template <typename F>
+uint32_t FunctionCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, uint32_t timeout,
+                         F&& twin) {
+    Call c = HandleCall(hInt, json, buf, max, 0);
+    c.timeout = timeout;
+    return RunShellWith(row, c, [&](Call& call) { return twin(call.record); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_FunctionReadCard(uint32_t hInt, uint32_t readerTypes, const char* cardJson, char* cardBuf,
+                                   int32_t cardMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionReadCard, hInt, cardJson, cardBuf, cardMax, timeout, [&](void* r) {
+        return FP3_FunctionReadCard(hInt, readerTypes, static_cast<ST_CARD_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char* requestJson, char* requestBuf, int32_t requestMax,
+                                        uint32_t timeout) {
+    return FunctionCommand(kFunctionBankingRefund, hInt, requestJson, requestBuf, requestMax, timeout, [&](void* r) {
+        return FP3_FunctionBankingRefund(hInt, static_cast<ST_PAYMENT_REQUEST*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char* requestJson, char* requestBuf,
+                                           int32_t requestMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionVasPaymentRefund, hInt, requestJson, requestBuf, requestMax, timeout, [&](void* r) {
+        return FP3_FunctionVasPaymentRefund(hInt, static_cast<ST_PAYMENT_REQUEST*>(r), timeout);
+    });
+}
+
+// ---- Documents, close, payment slip, inquiry, loyalty process -------------------
+
+namespace {
+
+template <typename T, typename F>
+uint32_t DocumentCommand(const Shell& row, uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                         int32_t ticketMax, uint32_t timeout, F twin) {
+    return RecordCommand(row, hInt, hTrx, json, nullptr, 0, ticketBuf, ticketMax, timeout,
+                         [&](void* r, ST_TICKET* t, int32_t to) { return twin(hInt, hTrx, static_cast<T*>(r), t, to); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_SendSMMData(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf, int32_t ticketMax,
+                              uint32_t timeout) {
+    return DocumentCommand<ST_SMM_DATA>(kSendSMMData, hInt, hTrx, json, ticketBuf, ticketMax, timeout, FP3_SendSMMData);
+}
+
+uint32_t Json_FP3_SendSMMBilgiFisiData(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                       int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_SMM_BILGI_FISI_DATA>(kSendSMMBilgiFisiData, hInt, hTrx, json, ticketBuf, ticketMax,
+                                                   timeout, FP3_SendSMMBilgiFisiData);
+}
+
+uint32_t Json_FP3_SendGiderPusulasi(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                    int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_GIDER_PUSULASI>(kSendGiderPusulasi, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                              FP3_SendGiderPusulasi);
+}
+
+uint32_t Json_FP3_SetOnlineInvoice(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                   int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_ONLINE_INVOICE_INFO>(kSetOnlineInvoice, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                                   FP3_SetOnlineInvoice);
+}
+
+uint32_t Json_FP3_SetTaxFreeInfo(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf, int32_t ticketMax,
+                                 uint32_t timeout) {
+    return DocumentCommand<ST_TAXFREE_INFO>(kSetTaxFreeInfo, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                            FP3_SetTaxFreeInfo);
+}
+
+uint32_t Json_FP3_SendEBilet(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf, int32_t ticketMax,
+                             uint32_t timeout) {
+    return DocumentCommand<ST_EBILET>(kSendEBilet, hInt, hTrx, json, ticketBuf, ticketMax, timeout, FP3_SendEBilet);
+}
+
+uint32_t Json_FP3_SendEIrsaliyeInfo(uint32_t hInt, uint64_t hTrx, const char* json, char* ticketBuf,
+                                    int32_t ticketMax, uint32_t timeout) {
+    return DocumentCommand<ST_E_IRSALIYE_BILGI>(kSendEIrsaliyeInfo, hInt, hTrx, json, ticketBuf, ticketMax, timeout,
+                                                FP3_SendEIrsaliyeInfo);
+}
+
+uint32_t Json_FP3_Close(uint32_t hInt, uint64_t hTrx, char* closeBuf, int32_t closeMax, uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.recordOut = Out{closeBuf, closeMax};
+    return RunShellWith(kClose, c, [&](Call& call) {
+        return FP3_CloseEx(hInt, hTrx, static_cast<ST_CLOSE*>(call.record), To(timeout));
+    });
+}
+
+uint32_t Json_FP3_PrintPaymentTicket(uint32_t hInt, uint64_t hTrx, const char* printJson, uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.in = printJson;
+    return RunShellWith(kPrintPaymentTicket, c, [&](Call& call) {
+        return FP3_PrintPaymentTicket(hInt, hTrx, static_cast<ST_TRANS_PAYMENT_PRINT*>(call.record), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionTransactionInquiry(uint32_t hInt, const char* inquiryJson, char* inquiryBuf,
+                                             int32_t inquiryMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionTransactionInquiry, hInt, inquiryJson, inquiryBuf, inquiryMax, timeout,
+                           [&](void* r) {
+                               return FP3_FunctionTransactionInquiry(hInt, static_cast<ST_TRANS_INQUIRY*>(r), timeout);
+                           });
+}
+
+uint32_t Json_FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, const char* processJson, char* processBuf,
+                                 int32_t processMax, const char* ticketJson, uint32_t timeout) {
+    Call c = TrxCall(hInt, hTrx, timeout, nullptr, 0);
+    c.in = processJson;
+    c.in2 = ticketJson;
+    c.recordOut = Out{processBuf, processMax};
+    return RunShellWith(kLoyaltyProcess, c, [&](Call& call) {
+        return FP3_LoyaltyProcess(hInt, hTrx, static_cast<ST_LOYALTY_PROCESS*>(call.record), call.ticket, To(timeout));
+    });
+}
+
+uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char* taxNumber, uint16_t taxNumberLen, char* infoBuf,
+                                       int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetOnlineInvoiceInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetOnlineInvoiceInfo(hInt, reinterpret_cast<const uint8_t*>(taxNumber), taxNumberLen,
+                                        static_cast<ST_ONLINE_INVOICE_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionBankingRefundExt(uint32_t hInt, const char* requestJson, char* requestBuf, int32_t requestMax,
+                                           char* responseBuf, uint32_t timeout) {
+    Call c = HandleCall(hInt, requestJson, requestBuf, requestMax, 0);
+    c.secondOut = Out{responseBuf, kRefundResponseRoom};
+    c.timeout = timeout;
+    return RunShellWith(kFunctionBankingRefundExt, c, [&](Call& call) {
+        return FP3_FunctionBankingRefundExt(hInt, static_cast<ST_PAYMENT_REQUEST*>(call.block[0]),
+                                            static_cast<ST_PAYMENT_RESPONSE*>(call.block[1]), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetVasPaymentServiceInfo(uint32_t hInt, uint8_t* pCount, uint8_t* pSecondCount, char* servicesBuf,
+                                           int32_t servicesMax, uint16_t appId) {
+    Call c = HandleCall(hInt, nullptr, servicesBuf, servicesMax, 0);
+    return RunShellWith(kGetVasPaymentServiceInfo, c, [&](Call& call) {
+        uint32_t rc = FP3_GetVasPaymentServiceInfo(hInt, pCount, pSecondCount, appId,
+                                                   static_cast<ST_VAS_PAYMENT_SERVICE_INFO*>(call.record));
+        call.count = Clipped(pSecondCount, kVasServices);
+        return rc;
+    });
+}
+
+// ---- ECR parameters ------------------------------------------------------------
+
+uint32_t Json_FP3_Get24HResetTime(uint32_t hInt, const char* windowJson, char* windowBuf, int32_t windowMax,
+                                  uint32_t timeout) {
+    return FunctionCommand(kGet24HResetTime, hInt, windowJson, windowBuf, windowMax, timeout, [&](void* r) {
+        return FP3_Get24HResetTime(hInt, static_cast<ST_PCI_24H_RESET_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_Set24HResetTime(uint32_t hInt, const char* windowJson, char* windowBuf, int32_t windowMax,
+                                  uint32_t timeout) {
+    return FunctionCommand(kSet24HResetTime, hInt, windowJson, windowBuf, windowMax, timeout, [&](void* r) {
+        return FP3_Set24HResetTime(hInt, static_cast<ST_PCI_24H_RESET_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetAllowedKDVInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetAllowedKDVInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetAllowedKDVInfo(hInt, static_cast<ST_ALLOWED_KDV_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetNACEInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetNACEInfo(hInt, static_cast<ST_NACE_INFO*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
+    return FunctionCommand(kGetLastTransInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
+        return FP3_GetLastTransInfo(hInt, static_cast<ST_LAST_TRANS_INFO*>(r), timeout);
+    });
+}
+
+// ---- Builders ----------------------------------------------------------------
+
+namespace {
+
+// One builder call over the record the JSON describes; its length (the
+// builder's overflow result included) as the result.
+template <typename T, typename F>
+int32_t BuildWith(const Shell& row, uint8_t* buf, int32_t maxSize, const char* json, char* outBuf, int32_t outMax,
+                  int64_t count, F&& build) {
+    Call c;
+    c.in = json;
+    c.recordOut = Out{outBuf, outMax};
+    c.maxSize = maxSize;
+    c.count = count;
+    return static_cast<int32_t>(RunShellWith(row, c, [&](Call& call) {
+        return static_cast<uint32_t>(build(buf, maxSize, static_cast<T*>(call.record)));
+    }));
+}
+
+}  // namespace
+
+int32_t Json_prepare_ItemSale(uint8_t* buf, int32_t maxSize, const char* itemJson, char* itemBuf, int32_t itemMax) {
+    return BuildWith<ST_ITEM>(kPrepareItemSale, buf, maxSize, itemJson, itemBuf, itemMax, 0, prepare_ItemSale);
+}
+
+int32_t Json_prepare_Payment(uint8_t* buf, int32_t maxSize, const char* paymentJson, char* paymentBuf,
+                             int32_t paymentMax) {
+    return BuildWith<ST_PAYMENT_REQUEST>(kPreparePayment, buf, maxSize, paymentJson, paymentBuf, paymentMax, 0,
+                                         prepare_Payment);
+}
+
+int32_t Json_prepare_SetInvoice(uint8_t* buf, int32_t maxSize, const char* invoiceJson, char* invoiceBuf,
+                                int32_t invoiceMax) {
+    return BuildWith<ST_INVOICE_INFO>(kPrepareSetInvoice, buf, maxSize, invoiceJson, invoiceBuf, invoiceMax, 0,
+                                      prepare_SetInvoice);
+}
+
+int32_t Json_prepare_ReversePayment(uint8_t* buf, int32_t maxSize, const char* paymentJson, char* paymentBuf,
+                                    int32_t paymentMax, uint16_t count) {
+    return BuildWith<ST_PAYMENT_REQUEST>(kPrepareReversePayment, buf, maxSize, paymentJson, paymentBuf, paymentMax,
+                                         count, [&](uint8_t* b, int32_t m, ST_PAYMENT_REQUEST* r) {
+                                             return prepare_ReversePayment(b, m, r, count);
+                                         });
+}
+
+int32_t Json_prepare_PrintUserMessage(uint8_t* buf, int32_t maxSize, const char* linesJson, char* linesBuf,
+                                      int32_t linesMax, uint16_t count) {
+    return BuildWith<ST_USER_MESSAGE>(kPreparePrintUserMessage, buf, maxSize, linesJson, linesBuf, linesMax, count,
+                                      [&](uint8_t* b, int32_t m, ST_USER_MESSAGE* r) {
+                                          return prepare_PrintUserMessage(b, m, r, count);
+                                      });
+}
+
+int32_t Json_prepare_PrintUserMessage_Ex(uint8_t* buf, int32_t maxSize, const char* linesJson, char* linesBuf,
+                                         int32_t linesMax, uint16_t count) {
+    return BuildWith<ST_USER_MESSAGE_EX>(kPreparePrintUserMessageEx, buf, maxSize, linesJson, linesBuf, linesMax, count,
+                                         [&](uint8_t* b, int32_t m, ST_USER_MESSAGE_EX* r) {
+                                             return prepare_PrintUserMessage_Ex(b, m, r, count);
+                                         });
+}
+
+int32_t Json_prepare_SendSMMData(uint8_t* buf, int32_t maxSize, const char* json) {
+    return BuildWith<ST_SMM_DATA>(kPrepareSendSMMData, buf, maxSize, json, nullptr, 0, 0, prepare_SendSMMData);
+}
+
+int32_t Json_prepare_SendSMMBilgiFisiData(uint8_t* buf, int32_t maxSize, const char* json) {
+    return BuildWith<ST_SMM_BILGI_FISI_DATA>(kPrepareSendSMMBilgiFisiData, buf, maxSize, json, nullptr, 0, 0,
+                                             prepare_SendSMMBilgiFisiData);
+}
+
+int32_t Json_prepare_SendGiderPusulasi(uint8_t* buf, int32_t maxSize, const char* json) {
+    return BuildWith<ST_GIDER_PUSULASI>(kPrepareSendGiderPusulasi, buf, maxSize, json, nullptr, 0, 0,
+                                        prepare_SendGiderPusulasi);
+}
+
+int32_t Json_prepare_Date(uint8_t* buf, int32_t maxSize, uint32_t tagId, const char* title, const char* text,
+                          const char* mask, const char* dateJson, char* dateBuf, int32_t dateMax, uint32_t timeout) {
+    Call c;
+    c.in = dateJson;
+    c.recordOut = Out{dateBuf, dateMax};
+    c.maxSize = maxSize;
+    c.timeout = timeout;
+    return static_cast<int32_t>(RunShellWith(kPrepareDate, c, [&](Call& call) {
+        return static_cast<uint32_t>(
+            prepare_Date(buf, maxSize, tagId, title, text, mask, static_cast<ST_DATE_INFO*>(call.record), timeout));
+    }));
 }
 
 // ---- Batch and answer parsing ------------------------------------------------

@@ -28,6 +28,8 @@ enum class Entry : uint8_t {
     TrxHandle,   // ">>>>> %s(TO : %d) (hInt:%08X) (hTrx:%016llX)"
     Handle,      // ">>>>> %s(TO : %d) (hInt:%08X)"
     NoHandle,    // ">>>>> %s(TO : %d)", no prologue, lines without interface
+    Builder,     // ">>>>> %s(MaxSize: %d, TO: %d)", no prologue; the twin's
+                 // result is a length, its exit line the builders' own
 };
 
 // What multiplies a block's bytes.
@@ -62,6 +64,8 @@ struct Call {
     int64_t dataLen = 0;                // bytes of each return record's data area
     int32_t version = 0;                // found by the reader, given to the writer
     uint8_t shape = 0;                  // the pairing request's shape, for its answer
+    int32_t maxSize = 0;                // a builder's command buffer room
+    bool refused = false;               // the result is the shell's, not the twin's
     CVovInterface* itf = nullptr;
     void* block[kMaxBlocks] = {};
     ST_TICKET* ticket = nullptr;        // the ticket block, when the row has one

@@ -176,6 +176,101 @@ ZEPLINK_API uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint
                                               uint16_t itemIndex, uint32_t *discountAmount, char *ticketBuf,
                                               int32_t ticketMax, uint32_t timeout);
 
+/* ---- ECR functions ---------------------------------------------------------
+ * The refunds write the request back as the twin left it (the bank refund
+ * replaces its payment type before sending). */
+
+ZEPLINK_API uint32_t Json_FP3_FunctionReadCard(uint32_t hInt, uint32_t readerTypes, const char *cardJson,
+                                               char *cardBuf, int32_t cardMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                    int32_t requestMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                       int32_t requestMax, uint32_t timeout);
+
+/* The refund's response buffer takes no capacity: it must hold 1000 bytes,
+ * the room its writer is given. The VAS payment services are written as
+ * the ECR's second count of records (at most 32): the first as the ECR
+ * filled it, the others cleared. */
+ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefundExt(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                       int32_t requestMax, char *responseBuf, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetVasPaymentServiceInfo(uint32_t hInt, uint8_t *pCount, uint8_t *pSecondCount,
+                                                       char *servicesBuf, int32_t servicesMax, uint16_t appId);
+
+/* ---- ECR parameters ---------------------------------------------------------
+ * The reset window is read from JSON (Set: sent) and written back as the
+ * twin left it; the VAT, NACE and last-transaction records are written as
+ * the twin filled them (cleared and stamped when it fails first). */
+
+ZEPLINK_API uint32_t Json_FP3_Get24HResetTime(uint32_t hInt, const char *windowJson, char *windowBuf,
+                                              int32_t windowMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Set24HResetTime(uint32_t hInt, const char *windowJson, char *windowBuf,
+                                              int32_t windowMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetAllowedKDVInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
+
+/* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
+ * The documents are read from JSON and sent; the ticket comes back
+ * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).
+ * Json_FP3_Close writes the close counters; Json_FP3_PrintPaymentTicket has
+ * no output and so never returns 0xF025 after the ECR acted.
+ * Json_FP3_LoyaltyProcess reads the ticket JSON for the twin only. The
+ * online invoice record is written in its version-1 form. */
+
+ZEPLINK_API uint32_t Json_FP3_SendSMMData(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                          int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendSMMBilgiFisiData(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                   int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendGiderPusulasi(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetOnlineInvoice(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                               int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetTaxFreeInfo(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                             int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendEBilet(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                         int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendEIrsaliyeInfo(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Close(uint32_t hInt, uint64_t hTrx, char *closeBuf, int32_t closeMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_PrintPaymentTicket(uint32_t hInt, uint64_t hTrx, const char *printJson,
+                                                 uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionTransactionInquiry(uint32_t hInt, const char *inquiryJson, char *inquiryBuf,
+                                                         int32_t inquiryMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, const char *processJson,
+                                             char *processBuf, int32_t processMax, const char *ticketJson,
+                                             uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char *taxNumber, uint16_t taxNumberLen,
+                                                   char *infoBuf, int32_t infoMax, uint32_t timeout);
+
+/* ---- Builders ----------------------------------------------------------------
+ * Each reads its record from JSON, appends the command group of prepare_X
+ * at buf and writes the record back (where a writer is named). The result
+ * is the builder's: the bytes appended, or MaxSize + 1 when the group does
+ * not fit, which is returned as a success (the record is still written
+ * back); else 0xF025 (JSON not read: buf untouched; or the output does not
+ * fit), 0xF022 or 0xF02A. The reversal takes one request (any other count:
+ * 0xF025); the message builders at most 255 lines (0xF025). */
+
+ZEPLINK_API int32_t Json_prepare_ItemSale(uint8_t *buf, int32_t MaxSize, const char *itemJson, char *itemBuf,
+                                          int32_t itemMax);
+ZEPLINK_API int32_t Json_prepare_Payment(uint8_t *buf, int32_t MaxSize, const char *paymentJson, char *paymentBuf,
+                                         int32_t paymentMax);
+ZEPLINK_API int32_t Json_prepare_SetInvoice(uint8_t *buf, int32_t MaxSize, const char *invoiceJson, char *invoiceBuf,
+                                            int32_t invoiceMax);
+ZEPLINK_API int32_t Json_prepare_ReversePayment(uint8_t *buf, int32_t MaxSize, const char *paymentJson,
+                                                char *paymentBuf, int32_t paymentMax, uint16_t count);
+ZEPLINK_API int32_t Json_prepare_PrintUserMessage(uint8_t *buf, int32_t MaxSize, const char *linesJson,
+                                                  char *linesBuf, int32_t linesMax, uint16_t count);
+ZEPLINK_API int32_t Json_prepare_PrintUserMessage_Ex(uint8_t *buf, int32_t MaxSize, const char *linesJson,
+                                                     char *linesBuf, int32_t linesMax, uint16_t count);
+ZEPLINK_API int32_t Json_prepare_SendSMMData(uint8_t *buf, int32_t MaxSize, const char *json);
+ZEPLINK_API int32_t Json_prepare_SendSMMBilgiFisiData(uint8_t *buf, int32_t MaxSize, const char *json);
+ZEPLINK_API int32_t Json_prepare_SendGiderPusulasi(uint8_t *buf, int32_t MaxSize, const char *json);
+/* The date dialog's request; its entry line shows the dialog's time-out. */
+ZEPLINK_API int32_t Json_prepare_Date(uint8_t *buf, int32_t MaxSize, uint32_t tagId, const char *title,
+                                      const char *text, const char *mask, const char *dateJson, char *dateBuf,
+                                      int32_t dateMax, uint32_t timeout);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives

@@ -13,6 +13,7 @@
 
 #include "SimDocuments.h"
 #include "SimEcrData.h"
+#include "SimFunctions.h"
 #include "TestSupport.h"
 #include "JSonFunctions.h"
 #include "VovJson.h"
@@ -150,6 +151,39 @@ inline std::string LoyaltyQueryJson() {
         return LoyaltyServiceReqToJson(nullptr, b, m, l);
     });
 }
+inline std::string CardJson() { return R"({"inputType":1,"pan":"4543210000000001","holderName":"H","type":"VSA"})"; }
+template <typename T, bool (*Write)(CVovInterface*, char*, int32_t, const T*)>
+std::string RecordJson() {
+    return ListJson<T>(1, [](char* b, int32_t m, const T* l, size_t) { return Write(nullptr, b, m, l); });
+}
+inline std::string OnlineInvoiceJson() {
+    return ListJson<ST_ONLINE_INVOICE_INFO>(1, [](char* b, int32_t m, const ST_ONLINE_INVOICE_INFO* l, size_t) {
+        return OnlineInvoiceInfoToJson(nullptr, b, m, l, 1);
+    });
+}
+// The documents whose forms have no writer, as their readers take them.
+inline std::string SmmJson() {
+    return R"({"AdiSoyadi":"A","Adres":"B","Unvan":"U","VergiDairesi":"V","VknTckn":"12345678901","StopajOrani":1,"TevkifatOrani":2})";
+}
+inline std::string SmmSlipJson() {
+    return R"({"AdiSoyadi":"A","Adres":"B","VknTckn":"1","ETTN":"E","StopajOrani":1,"TevkifatOrani":2})";
+}
+inline std::string VoucherJson() {
+    return R"({"AliciAdiSoyadi":"A","AliciAdres":"B","AliciUnvan":"C","SaticiAdiSoyadi":"D","FaturaSeri":"E",)"
+           R"("FaturaSira":"F","FaturaTarih":"G","StopajOrani":20,"Adet":3,"Nevi":"N","KDVDahil":true})";
+}
+inline std::string TaxFreeJson() {
+    return R"({"BuyerName":"B","BuyerSurname":"S","VKN":"99887766554","IDDate":"AQIDBAUGBw==",)"
+           R"("City":"C","Country":"T","CountryCode":"TR","Ettn":"E","Identifier":"I"})";
+}
+inline std::string EBiletJson() {
+    return R"({"BelgeNo":"B","ETTN":"E","FilmAdi":"F","Tip":1,"SeansTarihSaat":1,"Belediye":"B","SinemaAdi":"S",)"
+           R"("SalonAdi":"SA","KoltukNo":"K","KdvOrani":8})";
+}
+inline std::string WaybillJson() {
+    return R"({"IrsaliyeNo":"I","ETTN":"E","CustomerTCKN_VKN":"11111111111","CustomerName":"C","CustomerAdress":"A",)"
+           R"("DriverTCKN_VKN":"22222222222","DriverName":"D","VehiclePlate":"34ABC123","TransferDate":7})";
+}
 inline std::string TicketJson() {
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
     memset(t.get(), 0, sizeof *t);
@@ -167,7 +201,8 @@ protected:
         link.reset(new SimEcrLink(*ecr, GetParam()));
         ASSERT_EQ(link->Status(), 0u);
         ecr->Attach(link->Transport());
-        data.Attach(*ecr, link->Transport());   // the ECR's tables beside its receipt
+        data.Attach(*ecr, link->Transport());   // the ECR's tables and functions beside its receipt
+        functions.Attach(*ecr);
         ASSERT_EQ(link->Pair(), 0u);
         hInt = link->Handle();
     }
@@ -183,6 +218,7 @@ protected:
     std::unique_ptr<SimDocumentsEcr> ecr;
     std::unique_ptr<SimEcrLink> link;
     simecr::SimEcrData data;
+    simecr::SimFunctions functions;
     uint32_t hInt = 0;
 };
 

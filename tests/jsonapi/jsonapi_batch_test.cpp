@@ -324,6 +324,15 @@ TEST_P(JsonLists, PaymentApplicationsWrittenToCapacity) {
     EXPECT_EQ(Elements(out.data()), 5);
 }
 
+// The refund's request comes back as the twin left it: its payment type
+// replaced before sending.
+TEST_P(JsonLists, RefundRequestWrittenAsSent) {
+    std::vector<char> out(kBig);
+    std::string request = PaymentJson(1);
+    ASSERT_EQ(Json_FP3_FunctionBankingRefund(hInt, request.c_str(), out.data(), kBig, kTimeout), 0u);
+    EXPECT_NE(strstr(out.data(), "\"typeOfPayment\":4194304"), nullptr) << out.data();
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, JsonLists, ::testing::Values(Line::Tcp, Line::Pty), LineName);
 
 }  // namespace
