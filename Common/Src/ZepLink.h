@@ -58,7 +58,8 @@
  *   ZepLinkTicket.h     receipt transactions and their request builders
  *   ZepLinkDocuments.h  adjustments, documents and further ticket types
  *   ZepLinkEcrData.h    reading and setting the ECR's data
- *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions */
+ *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions
+ *   ZepLinkHandleless.h the older surface on the default interface */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
 
@@ -76,5 +77,6 @@
 #include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 #include "ZepLinkStorage.h"
+#include "ZepLinkHandleless.h"
 
 #endif
