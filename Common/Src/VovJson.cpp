@@ -736,6 +736,7 @@ namespace {
 const char* const kSecretKeys[] = {
     "supervisor", "cashier", "pan",      "szPAN",            "TckNo",          "tckno",
     "tck_no",     "vk_no",   "VknTckn",  "CustomerTCKN_VKN", "DriverTCKN_VKN", "VKN",
+    "ID",   // the tax-free buyer's identity number
 };
 
 }  // namespace

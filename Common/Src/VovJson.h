@@ -318,7 +318,10 @@ bool UniqueIdsToJson(CVovInterface* intf, char* buf, int32_t max, const ST_UNIQU
 bool JsonToCashiers(CVovInterface* intf, const char* text, ST_CASHIER* list, uint8_t count);
 bool CashiersToJson(CVovInterface* intf, char* buf, int32_t max, const ST_CASHIER* list, uint8_t count);
 bool JsonToMultipleReturnCodes(CVovInterface* intf, const char* text, ST_MULTIPLE_RETURN_CODE* list, int32_t count);
-bool MultipleReturnCodesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_MULTIPLE_RETURN_CODE* list, int32_t count);
+// Each entry's data block is written with at most capacities[i] bytes (its
+// area's size), never past it whatever lengthOfData says; no capacities: none.
+bool MultipleReturnCodesToJson(CVovInterface* intf, char* buf, int32_t max, const ST_MULTIPLE_RETURN_CODE* list, int32_t count,
+                               const uint32_t* capacities);
 bool EchoToJson(CVovInterface* intf, char* buf, int32_t max, const ST_ECHO* echo, int32_t version);
 bool JsonToPairingRequest(CVovInterface* intf, const char* text, ST_PAIRING_REQUEST* request, uint8_t* shape);
 bool PairingResponseToJson(CVovInterface* intf, char* buf, int32_t max, const ST_PAIRING_RESPONSE* response, uint8_t shape);

@@ -79,6 +79,37 @@ bool ReadArray(ReadContext& c, const FormMember& m, const CVovJsonNode* node, ui
     return true;
 }
 
+// The elements of a list of bare values: its count field's (never past the
+// field), or all of them.
+int64_t BareElements(const FormMember& m, const uint8_t* rec, bool reading) {
+    const int64_t all = m.width / m.element;
+    if (!m.array) return all;
+    const FormCount& n = reading ? m.array->readCount : m.array->writeCount;
+    if (!n.width) return all;
+    const int64_t count = LoadCount(rec, n);
+    return count < 0 ? 0 : count < all ? count : all;
+}
+
+// Every element is required; a missing one names the member.
+bool ReadBare(ReadContext& c, const FormMember& m, const CVovJsonNode* node, uint8_t* rec) {
+    uint8_t* field = rec + m.offset;
+    const int64_t n = BareElements(m, rec, true);
+    for (int64_t i = 0; i < n; ++i) {
+        const CVovJsonNode* el = node->GetItem(static_cast<int>(i));
+        if (!el) {
+            NotFound(c, m.key);
+            return false;
+        }
+        uint8_t* at = field + i * m.element;
+        if (m.kind == Kind::Texts) {
+            CopyStringBounded(reinterpret_cast<char*>(at), el->GetString(), m.element);
+        } else {
+            StoreNumber(at, m.element, el->GetUInt64());
+        }
+    }
+    return true;
+}
+
 bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
     bool required = true;
     const int64_t count = m.array && m.array->readCount.width ? LoadCount(rec, m.array->readCount) : 1;
@@ -96,12 +127,16 @@ bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, ui
         if (count <= 0) return true;
         break;
     case Need::WriterOnly: return true;
+    case Need::OnlyAbove:
+        if (c.version <= m.needParam) return true;
+        break;
     }
     if (m.kind == Kind::Hook) return m.hook->read(c, m, obj, rec);
     const CVovJsonNode* node = obj->FindMember(m.key);
     c.previousFound = node != nullptr;
     if (!node) {
         NotFound(c, m.key);
+        if (m.step == VersionStep::SetIfMissing) c.version = m.stepValue;
         return !required;
     }
     const bool isNull = node->IsNull();
@@ -125,7 +160,11 @@ bool ReadMember(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, ui
         return isNull || ReadTable(c, *m.nested, node, field);
     case Kind::Array:
         return isNull || ReadArray(c, m, node, rec);
+    case Kind::Numbers:
+    case Kind::Texts:
+        return isNull || ReadBare(c, m, node, rec);
     case Kind::Hook:
+    case Kind::Constant:
         break;
     }
     return true;
@@ -164,6 +203,7 @@ void WriteArray(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const u
         }
         CVovJsonNode* el = arr->AddStruct(nullptr);
         if (!el) {
+            if (a.elementLine) VOV_TRACE(c.intf, JSon, "%s", a.elementLine);
             c.failed = true;
             return;
         }
@@ -204,6 +244,22 @@ void WriteMember(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const 
     case Kind::Hook:
         m.hook->write(c, m, obj, rec);
         return;
+    case Kind::Constant:
+        Added(c, m.constantText ? obj->AddString(m.key, m.constantText) : obj->AddInt64(m.key, m.constant));
+        return;
+    case Kind::Numbers:
+    case Kind::Texts: {
+        CVovJsonNode* arr = obj->AddArray(m.key);
+        Added(c, arr);
+        const int64_t n = BareElements(m, rec, false);
+        for (int64_t i = 0; arr && i < n; ++i) {
+            const uint8_t* at = field + i * m.element;
+            Added(c, m.kind == Kind::Texts
+                         ? arr->AddStringN(nullptr, reinterpret_cast<const char*>(at), FieldLength(at, m.element))
+                         : arr->AddUInt64(nullptr, LoadUnsigned(at, m.element)));
+        }
+        return;
+    }
     }
 }
 
@@ -212,6 +268,7 @@ void WriteTable(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const ui
 }
 
 void TraceLine(CVovInterface* intf, const char* text, LineArgs args, int32_t max, int32_t version) {
+    if (!text) return;   // a form without this converter
     switch (args) {
     case LineArgs::None: VOV_TRACE(intf, JSon, "%s", text); return;
     case LineArgs::Max: VOV_TRACE(intf, JSon, text, max); return;
@@ -229,7 +286,7 @@ namespace {
 // list, which are read by position from the root, whatever its kind.
 bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* rec, int64_t count,
           int32_t* version) {
-    if (version) *version = f.versionBeforeParse;
+    if (version && f.versionBeforeParse != kKeepVersion) *version = f.versionBeforeParse;
     VOV_TRACE(intf, JSon, "%s", f.texts->readStart);
     if (!rec) return false;
     CVovJson doc;
@@ -239,13 +296,13 @@ bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* r
     const size_t entries = list ? static_cast<size_t>(count) : 1;
     memset(rec, 0, entries * f.size);
     if (f.stamped && !list) memcpy(rec, &f.size, sizeof f.size);
-    ReadContext c{intf, 0, false};
+    ReadContext c{intf, f.versionStart, false};
     const CVovJsonNode* root = doc.GetRoot();
     if (!root) {
         VOV_TRACE(intf, JSon, "Root Not Found");
         return false;
     }
-    if (version) *version = 0;
+    if (version) *version = c.version;
     bool ok = true;
     if (!list) ok = ReadTable(c, *f.table, root, rec);
     for (size_t i = 0; list && ok && i < entries; ++i) {
@@ -268,8 +325,10 @@ bool Read(const FormRecord& f, CVovInterface* intf, const char* text, uint8_t* r
 // The shared steps of a writer: one record (count < 0) as an object, or
 // the first count entries as an array of objects.
 bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const uint8_t* rec, int64_t count,
-           int32_t version) {
+           int32_t version, const void* arg) {
     TraceLine(intf, f.texts->writeStart, f.texts->writeStartArgs, max, version);
+    // Whatever fails below, the caller is left an empty text.
+    if (buf && max > 0) buf[0] = 0;
     if (!rec) return false;
     const bool list = count >= 0;
     CVovJson doc;
@@ -279,14 +338,19 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
         return false;
     }
     WriteContext c{intf, version, false};
+    c.arg = arg;
     if (!list) WriteTable(c, *f.table, root, rec);
     for (int64_t i = 0; list && !c.failed && i < count; ++i) {
+        const uint8_t* entry = rec + static_cast<size_t>(i) * f.size;
+        if (f.writeIf && !f.writeIf(entry)) continue;
         CVovJsonNode* el = root->AddStructWithNameLen(nullptr, 0);
         if (!el) {
-            VOV_TRACE(intf, JSon, "%s", f.elementLine);
+            if (f.elementLine) VOV_TRACE(intf, JSon, "%s", f.elementLine);
+            if (buf && max > 0) buf[0] = 0;
             return false;
         }
-        WriteTable(c, *f.table, el, rec + static_cast<size_t>(i) * f.size);
+        c.entry = i;
+        WriteTable(c, *f.table, el, entry);
     }
     if (c.failed) {
         VOV_TRACE(intf, JSon, "Member Can't Create!");
@@ -295,12 +359,57 @@ bool Write(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, con
     }
     doc.Dump(intf);
     if (!doc.Serialize(buf, max)) return false;
-    TraceJsonText(intf, kSourceFile, __LINE__, "szJson =", buf);
+    TraceJsonText(intf, kSourceFile, __LINE__, f.texts->outputTitle, buf);
     TraceLine(intf, f.texts->writeEnd, f.texts->writeEndArgs, max, version);
     return true;
 }
 
 }  // namespace
+
+void MemberNotFound(const ReadContext& c, const char* key) { NotFound(c, key); }
+
+namespace {
+
+uint16_t CountedLength(const FormMember& m, const uint8_t* rec) {
+    uint16_t n;
+    memcpy(&n, rec + m.element, sizeof n);
+    return n < m.width ? n : m.width;
+}
+
+// Bytes as many as their length field says, never more than the field:
+// required, written and read only when the length is not 0.
+bool ReadCountedBytes(ReadContext& c, const FormMember& m, const CVovJsonNode* obj, uint8_t* rec) {
+    const uint16_t n = CountedLength(m, rec);
+    if (n == 0) return true;
+    const CVovJsonNode* node = obj->FindMember(m.key);
+    if (!node) {
+        NotFound(c, m.key);
+        return false;
+    }
+    node->GetBinary(rec + m.offset, n);
+    return true;
+}
+
+void WriteCountedBytes(WriteContext& c, const FormMember& m, CVovJsonNode* obj, const uint8_t* rec) {
+    const uint16_t n = CountedLength(m, rec);
+    if (n) Added(c, obj->AddBinary(m.key, rec + m.offset, n));
+}
+
+}  // namespace
+
+const FormHook kCountedBytes{"CountedBytes", ReadCountedBytes, WriteCountedBytes};
+
+bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec) {
+    return ReadTable(c, t, obj, rec);
+}
+
+void WriteMembers(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const uint8_t* rec) {
+    if (!obj) {
+        c.failed = true;
+        return;
+    }
+    WriteTable(c, t, obj, rec);
+}
 
 bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void* record, int32_t* version) {
     return Read(f, intf, text, static_cast<uint8_t*>(record), -1, version);
@@ -308,7 +417,7 @@ bool ReadRecord(const FormRecord& f, CVovInterface* intf, const char* text, void
 
 bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* record,
                  int32_t version) {
-    return Write(f, intf, buf, max, static_cast<const uint8_t*>(record), -1, version);
+    return Write(f, intf, buf, max, static_cast<const uint8_t*>(record), -1, version, nullptr);
 }
 
 bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* records, int64_t count,
@@ -317,8 +426,8 @@ bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* 
 }
 
 bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
-               int64_t count, int32_t version) {
-    return Write(f, intf, buf, max, static_cast<const uint8_t*>(records), count < 0 ? 0 : count, version);
+               int64_t count, int32_t version, const void* arg) {
+    return Write(f, intf, buf, max, static_cast<const uint8_t*>(records), count < 0 ? 0 : count, version, arg);
 }
 
 // ---- Hooks -------------------------------------------------------------------
@@ -455,12 +564,6 @@ bool LoyaltyPresent(const uint8_t* entry) {
     return l.name[0] || l.CustomerId[0] || l.ServiceId || l.u16AppId || l.CustomerIdType;
 }
 
-template <typename T, size_t N>
-constexpr uint16_t Capacity(T (&)[N]) { return static_cast<uint16_t>(N); }
-
-#define JSON_COUNT(T, f) FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), false}
-#define JSON_SIGNED_COUNT(T, f) FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), true}
-constexpr FormCount kNoCount{0, 0, false};
 
 // ---- Item form ---------------------------------------------------------------
 

@@ -37,6 +37,9 @@ enum class Kind : uint8_t {
     Object,           // an embedded group of fields
     Array,            // a fixed array of embedded records
     Hook,             // a member that only its hook reads and writes
+    Constant,         // written as a fixed number or text; the reader only looks it up
+    Numbers,          // an array of bare unsigned numbers, one per element of the field
+    Texts,            // an array of bare texts, one per element of the field
 };
 
 enum class Need : uint8_t {
@@ -48,12 +51,14 @@ enum class Need : uint8_t {
     RequiredIfCount,     // required when the array's count is above 0
     OnlyIfCount,         // looked for, and required, only when the count is above 0
     WriterOnly,          // never read
+    OnlyAbove,           // looked for, and required, only when the version so far is above param
 };
 
 enum class VersionStep : uint8_t {
     None,
     Set,          // found: the version becomes param
     SetBelow10,   // found (an object: not null) while the version is below 10
+    SetIfMissing, // not found: the version becomes param
 };
 
 // A count field of the record that holds the array (width 0: none).
@@ -73,6 +78,8 @@ struct WriteContext {
     CVovInterface* intf;
     int32_t version;
     bool failed;
+    const void* arg = nullptr;   // the converter's own extra argument, for its hooks
+    int64_t entry = 0;           // index of the list entry being written
 };
 
 struct FormMember;
@@ -103,6 +110,9 @@ struct FormMember {
     const FormTable* nested;
     const FormArray* array;
     const FormHook* hook;
+    int64_t constant = 0;               // Constant: the number written
+    const char* constantText = nullptr; // Constant: the text written instead
+    uint16_t element = 0;               // Numbers: bytes of one number; a hook: its own size
 
     constexpr FormMember Optional() const { return With(Need::Optional, 0); }
     constexpr FormMember RequiredIfPrevious() const { return With(Need::RequiredIfPrevious, 0); }
@@ -111,6 +121,19 @@ struct FormMember {
     constexpr FormMember RequiredIfCount() const { return With(Need::RequiredIfCount, 0); }
     constexpr FormMember OnlyIfCount() const { return With(Need::OnlyIfCount, 0); }
     constexpr FormMember WriterOnly() const { return With(Need::WriterOnly, 0); }
+    constexpr FormMember OnlyAbove(int8_t v) const { return With(Need::OnlyAbove, v); }
+    constexpr FormMember ReaderOnly() const {
+        FormMember m = *this;
+        m.writeFrom = INT_MAX;
+        m.writeTo = INT_MIN;
+        return m;
+    }
+    constexpr FormMember SetsIfMissing(int8_t v) const {
+        FormMember m = *this;
+        m.step = VersionStep::SetIfMissing;
+        m.stepValue = v;
+        return m;
+    }
     constexpr FormMember From(int32_t v) const {
         FormMember m = *this;
         m.writeFrom = v;
@@ -159,6 +182,7 @@ struct FormArray {
     bool skipNull;         // the reader skips null elements (else reads them as objects)
     bool (*present)(const uint8_t* entry);   // writer: null for an entry that fails (none: all)
     const char* label;     // "%d -> %s Not Found"
+    const char* elementLine = nullptr;   // writer: an element it cannot create fails with this line
 };
 
 struct FormTable {
@@ -180,6 +204,7 @@ struct FormTexts {
     LineArgs writeStartArgs;
     const char* writeEnd;
     LineArgs writeEndArgs;      // None or Version
+    const char* outputTitle = "szJson =";   // the written text's title in the JSonData trace
 };
 
 struct FormRecord {
@@ -187,10 +212,15 @@ struct FormRecord {
     const FormTexts* texts;
     uint32_t size;              // bytes of the record, or of one entry of a list
     bool stamped;               // its first u32 is the size stamp
-    int32_t versionBeforeParse; // the version out before the text is read
+    int32_t versionBeforeParse; // the version out before the text is read (kKeepVersion: left as it is)
     const char* listLabel;      // a list: "%d -> %s Not Found" names it so
-    const char* elementLine;    // a list: the writer's line for an element it cannot create
+    const char* elementLine;    // a list: the writer's line for an element it cannot create (none: no line)
+    bool (*writeIf)(const uint8_t* entry) = nullptr;   // a list: the writer leaves out an entry that fails
+    int32_t versionStart = 0;   // the version the reader starts from once the text is parsed
 };
+
+// A reader whose version out stays as the caller had it until the text parsed.
+constexpr int32_t kKeepVersion = INT32_MIN;
 
 // The shared reader and writer of one record (versioned or not: a null
 // version pointer, a version of 0), and of a list of count entries, which
@@ -202,7 +232,7 @@ bool WriteRecord(const FormRecord& f, CVovInterface* intf, char* buf, int32_t ma
 bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* records, int64_t count,
               int32_t* version);
 bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
-               int64_t count, int32_t version);
+               int64_t count, int32_t version, const void* arg = nullptr);
 
 // Row makers: a field of record type T.
 #define JSON_FIELD(T, f) static_cast<uint32_t>(offsetof(T, f)), static_cast<uint16_t>(sizeof(static_cast<T*>(nullptr)->f))
@@ -233,6 +263,58 @@ constexpr FormMember Hooked(const char* key, const char* altKey, uint32_t offset
     return m;
 }
 
+constexpr FormMember Constant(const char* key, int64_t v) {
+    FormMember m = Row(key, Kind::Constant, 0, 0);
+    m.constant = v;
+    return m;
+}
+constexpr FormMember ConstantText(const char* key, const char* text) {
+    FormMember m = Row(key, Kind::Constant, 0, 0);
+    m.constantText = text;
+    return m;
+}
+constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, uint16_t element) {
+    FormMember m = Row(key, Kind::Numbers, offset, width);
+    m.element = element;
+    return m;
+}
+// Bare texts of element bytes each; with a FormArray, as many as its writeCount says.
+constexpr FormMember Texts(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+                           const FormArray* counted) {
+    FormMember m = Row(key, Kind::Texts, offset, width);
+    m.element = element;
+    m.array = counted;
+    return m;
+}
+constexpr FormMember CountedNumbers(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+                                    const FormArray* counted) {
+    FormMember m = Numbers(key, offset, width, element);
+    m.array = counted;
+    return m;
+}
+
+// Base64 of as many bytes as a u16 length field of the record says (at
+// lengthOffset), never more than the field; only when the length is not 0.
+extern const FormHook kCountedBytes;
+constexpr FormMember CountedBytes(const char* key, uint32_t offset, uint16_t width, uint16_t lengthOffset) {
+    FormMember m = Hooked(key, nullptr, offset, width, &kCountedBytes);
+    m.element = lengthOffset;
+    return m;
+}
+
+// For hooks: the rows of a table read from, or written into, one object.
+bool ReadMembers(ReadContext& c, const FormTable& t, const CVovJsonNode* obj, uint8_t* rec);
+void WriteMembers(WriteContext& c, const FormTable& t, CVovJsonNode* obj, const uint8_t* rec);
+// The "%s Not Found" line of a member.
+void MemberNotFound(const ReadContext& c, const char* key);
+
+template <typename T, size_t N>
+constexpr uint16_t Capacity(T (&)[N]) { return static_cast<uint16_t>(N); }
+
+#define JSON_COUNT(T, f) jsonform::FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), false}
+#define JSON_SIGNED_COUNT(T, f) jsonform::FormCount{static_cast<uint32_t>(offsetof(T, f)), sizeof(static_cast<T*>(nullptr)->f), true}
+constexpr FormCount kNoCount{0, 0, false};
+
 template <size_t N>
 constexpr FormTable Table(const FormMember (&rows)[N]) {
     return FormTable{rows, static_cast<uint16_t>(N), nullptr, 0, nullptr};
@@ -241,5 +323,48 @@ constexpr FormTable Table(const FormMember (&rows)[N]) {
 // The forms built so far, for the tests that walk their tables.
 extern const FormRecord kTicketForm;
 extern const FormRecord kItemForm;
+extern const FormRecord kTaxRateList;
+extern const FormRecord kDepartmentList;
+extern const FormRecord kExchangeList;
+extern const FormRecord kExchangeProfileList;
+extern const FormRecord kTicketHeaderForm;
+extern const FormRecord kUserMessageList;
+extern const FormRecord kUserMessageExList;
+extern const FormRecord kCashierList;
+extern const FormRecord kReturnCodeList;
+extern const FormRecord kPluRecordForm;
+extern const FormRecord kPluGroupList;
+extern const FormRecord kApplicationList;
+extern const FormRecord kLoyaltyServiceList;
+extern const FormRecord kLoyaltyServiceReqForm;
+extern const FormRecord kInvoiceInfoForm;
+extern const FormRecord kPaymentRequestForm;
+extern const FormRecord kCardInfoForm;
+extern const FormRecord kEchoForm;
+extern const FormRecord kPairingRequestForm;
+extern const FormRecord kPairingResponseForm;
+extern const FormRecord kInterfaceXmlDataForm;
+extern const FormRecord kGlobalXmlDataForm;
+extern const FormRecord kOnlineInvoiceInfoForm;
+extern const FormRecord kTaxFreeInfoForm;
+extern const FormRecord kSmmDataForm;
+extern const FormRecord kSmmBilgiFisiDataForm;
+extern const FormRecord kGiderPusulasiForm;
+extern const FormRecord kEBiletForm;
+extern const FormRecord kEIrsaliyeBilgiForm;
+extern const FormRecord kVasPaymentServiceList;
+extern const FormRecord kLoyaltyProcessForm;
+extern const FormRecord kCloseForm;
+extern const FormRecord kPaymentResponseForm;
+extern const FormRecord kBankResponseList;
+extern const FormRecord kTransPaymentPrintForm;
+extern const FormRecord kTransInquiryForm;
+extern const FormRecord kUniqueIdList;
+extern const FormRecord kPci24hResetInfoForm;
+extern const FormRecord kAllowedKdvInfoForm;
+extern const FormRecord kNaceInfoForm;
+extern const FormRecord kLastTransInfoForm;
+extern const FormRecord kHandleList;
+extern const FormRecord kDateInfoForm;
 
 }  // namespace jsonform

@@ -59,6 +59,7 @@
  *   ZepLinkDocuments.h  adjustments, documents and further ticket types
  *   ZepLinkEcrData.h    reading and setting the ECR's data
  *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions
+ *   ZepLinkJson.h       the same commands with records as JSON text
  *   ZepLinkHandleless.h the older surface on the default interface */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
@@ -77,6 +78,7 @@
 #include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 #include "ZepLinkStorage.h"
+#include "ZepLinkJson.h"
 #include "ZepLinkHandleless.h"
 
 #endif

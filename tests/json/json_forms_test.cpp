@@ -58,6 +58,10 @@ void FillRow(const FormMember& m, uint8_t* rec, Pattern& p) {
     case Kind::Base64:
         for (uint16_t i = 0; i < m.width; ++i) field[i] = static_cast<uint8_t>(s * 7 + i);
         break;
+    case Kind::Constant:
+    case Kind::Numbers:
+    case Kind::Texts:
+        break;
     case Kind::Hook:
         if (m.width == 7) memcpy(field, s % 2 ? "260315" : "142530", 6);
         break;

@@ -48,6 +48,7 @@ void SimDocumentsEcr::SetWrongFamilyOnce() { std::lock_guard<std::mutex> l(m_); 
 
 void SimDocumentsEcr::SetReturnCode(uint32_t code) { std::lock_guard<std::mutex> l(m_); returnCode_ = code; }
 void SimDocumentsEcr::SetNoReplyGroups(bool on) { std::lock_guard<std::mutex> l(m_); noGroups_ = on; }
+void SimDocumentsEcr::SetCompactReplyGroups(bool on) { std::lock_guard<std::mutex> l(m_); compact_ = on; }
 void SimDocumentsEcr::SetOmitReplyData(bool on) { std::lock_guard<std::mutex> l(m_); omitData_ = on; }
 void SimDocumentsEcr::SetTicketTotal(std::optional<uint32_t> a) { std::lock_guard<std::mutex> l(m_); ticketTotal_ = a; }
 void SimDocumentsEcr::SetModeErrorCode(uint16_t code) { std::lock_guard<std::mutex> l(m_); modeError_ = code; }
@@ -195,7 +196,15 @@ void SimDocumentsEcr::OnCommand(const SimRequest& request, SimAnswer* answer) {
         for (size_t i = 0; i < seen.commands.size(); ++i) {
             const SimCommand& c = seen.commands[i];
             Bytes g;
-            Append(g, EncodeTlv(kReturnCode, U32(i == 0 ? returnCode_ : 0)));
+            uint32_t code = i == 0 ? returnCode_ : 0;
+            if (compact_) {
+                Append(g, EncodeTlv(kReturnCode, Bytes{static_cast<uint8_t>(code)}));
+                Append(g, EncodeTlv(kIndex, Bytes{static_cast<uint8_t>(i)}));
+                Append(g, EncodeTlv(kSub, Bytes{static_cast<uint8_t>(c.subCommand)}));
+                Append(answer->tlvs, EncodeTlv(kGroup, g));
+                continue;
+            }
+            Append(g, EncodeTlv(kReturnCode, U32(code)));
             Append(g, EncodeTlv(kIndex, U16(static_cast<uint16_t>(i))));
             Append(g, EncodeTlv(kSub, U16(c.subCommand)));
             Append(g, ReplyData(c));

@@ -53,6 +53,9 @@ public:
     void SetReturnCode(uint32_t code);
     // Answers without any reply group.
     void SetNoReplyGroups(bool on);
+    // Reply groups whose return code, index and sub-command are one byte
+    // each (the low byte), so that 1100 of them fit one answer.
+    void SetCompactReplyGroups(bool on);
     // Reply groups without the command's own data (amounts, flags, station
     // answer, user data, loyalty process fields).
     void SetOmitReplyData(bool on);
@@ -102,6 +105,7 @@ private:
     std::vector<SimModeRequest> seen_;
     uint32_t returnCode_ = 0;
     bool noGroups_ = false;
+    bool compact_ = false;
     bool omitData_ = false;
     std::optional<uint32_t> ticketTotal_;
     uint16_t modeError_ = 0;

@@ -1,0 +1,242 @@
+/* ZepLink: the JSON exports. Each Json_FP3_X takes its records as JSON text
+ * and hands back the records its twin FP3_X filled as JSON text; the twin
+ * does the work with the ECR.
+ *
+ * Output buffers come in pairs: a text buffer and its capacity in bytes,
+ * the terminating zero counted (a null buffer has capacity 0). The caller
+ * owns every buffer; the library allocates no output.
+ *
+ * Results: the twin's result, the handle prologue's 0xF032-0xF035, 0xF022
+ * when a record cannot be allocated, or 0xF025 (DLL_RETCODE_JSON_ERROR)
+ * when the JSON input cannot be read (nothing is sent) or an output does not
+ * fit. 0xF025 is also returned after the ECR acted: a command whose output
+ * does not fit has been done on the ECR all the same. Outputs written
+ * before the failing one hold complete texts; the failing one's content is
+ * undefined; later ones are untouched.
+ *
+ * Sizes: the full ticket (512 items, 24 payments, 1024 lines) is about
+ * 290 KB of JSON and fits a 1 MB buffer with the writer's reserve.
+ *
+ * Time-outs are milliseconds, passed to the twin unchanged. */
+#ifndef ZEPLINK_JSON_H
+#define ZEPLINK_JSON_H
+
+#include "ZepLinkBase.h"
+
+/* ---- Sale and payment ---------------------------------------------------
+ * The ticket output (ticketBuf, ticketMax) receives the ticket the ECR
+ * reported, written in its version-10 form whatever the twin returned.
+ * An item comes back in the key generation it was sent in. */
+
+ZEPLINK_API uint32_t Json_FP3_ItemSale(uint32_t hInt, uint64_t hTrx, const char *itemJson, char *itemBuf,
+                                       int32_t itemMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Plus(uint32_t hInt, uint64_t hTrx, uint32_t amount, const char *text,
+                                   char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Minus(uint32_t hInt, uint64_t hTrx, uint32_t amount, const char *text,
+                                    char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t timeout);
+/* *amount receives the amount the ECR computed, also when the ticket
+ * output then does not fit. */
+ZEPLINK_API uint32_t Json_FP3_Inc(uint32_t hInt, uint64_t hTrx, uint8_t percent, const char *text,
+                                  char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t *amount,
+                                  uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Dec(uint32_t hInt, uint64_t hTrx, uint8_t percent, const char *text,
+                                  char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t *amount,
+                                  uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_VoidItem(uint32_t hInt, uint64_t hTrx, uint16_t itemIndex, uint64_t quantity,
+                                       uint8_t precision, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_VoidAll(uint32_t hInt, uint64_t hTrx, char *ticketBuf, int32_t ticketMax,
+                                      uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Pretotal(uint32_t hInt, uint64_t hTrx, char *ticketBuf, int32_t ticketMax,
+                                       uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetTicket(uint32_t hInt, uint64_t hTrx, char *ticketBuf, int32_t ticketMax,
+                                        uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_JumpToECR(uint32_t hInt, uint64_t hTrx, uint64_t optionFlags, char *ticketBuf,
+                                        int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_KasaAvans(uint32_t hInt, uint64_t hTrx, uint32_t amount, char *ticketBuf,
+                                        int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_KasaPayment(uint32_t hInt, uint64_t hTrx, uint32_t amount, char *ticketBuf,
+                                          int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_VoidPayment(uint32_t hInt, uint64_t hTrx, uint16_t paymentIndex, char *ticketBuf,
+                                          int32_t ticketMax, uint32_t timeout);
+/* subType above 255 gives 0xF002 with nothing sent (the twin takes a byte). */
+ZEPLINK_API uint32_t Json_FP3_Matrahsiz(uint32_t hInt, uint64_t hTrx, const char *text, uint16_t subType,
+                                        uint32_t amount, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_CustomerAvans(uint32_t hInt, uint64_t hTrx, uint32_t amount, char *ticketBuf,
+                                            int32_t ticketMax, const char *customerName, const char *tckn,
+                                            const char *vkn, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_CariHesap(uint32_t hInt, uint64_t hTrx, uint32_t amount, char *ticketBuf,
+                                        int32_t ticketMax, const char *customerName, const char *tckn,
+                                        const char *vkn, const char *text1, const char *text2, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetParkingTicket(uint32_t hInt, uint64_t hTrx, const char *carIdentification,
+                                               char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetTaxFreeRefundAmount(uint32_t hInt, uint64_t hTrx, uint32_t amount,
+                                                     uint16_t currency, char *ticketBuf, int32_t ticketMax,
+                                                     uint32_t timeout);
+
+/* The payment comes back in the key generation it was sent in. A twin's
+ * refusal (0xF031 for a bonus amount that breaks the rule) still writes
+ * both outputs. */
+ZEPLINK_API uint32_t Json_FP3_Payment(uint32_t hInt, uint64_t hTrx, const char *paymentJson, char *paymentBuf,
+                                      int32_t paymentMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+/* The JSON holds one payment request: a count other than 1 gives 0xF025
+ * with nothing sent. */
+ZEPLINK_API uint32_t Json_FP3_ReversePayment(uint32_t hInt, uint64_t hTrx, const char *paymentJson,
+                                             char *paymentBuf, int32_t paymentMax, uint16_t count, char *ticketBuf,
+                                             int32_t ticketMax, uint32_t timeout);
+
+/* ---- Documents and messages --------------------------------------------- */
+
+ZEPLINK_API uint32_t Json_FP3_SetInvoice(uint32_t hInt, uint64_t hTrx, const char *invoiceJson, char *invoiceBuf,
+                                         int32_t invoiceMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+
+ZEPLINK_API uint32_t Json_FP3_SetTaxFree(uint32_t hInt, uint64_t hTrx, uint32_t flag, const char *name,
+                                         const char *surname, const char *passportNo, const char *city,
+                                         const char *country, char *ticketBuf, int32_t ticketMax,
+                                         uint32_t timeout);
+/* linesJson is an array of count lines, echoed into linesBuf. The ticket
+ * buffer receives the text "{null}" (when ticketMax is at least 7), not the
+ * ticket. A count above 255 gives 0xF025 with nothing sent. */
+ZEPLINK_API uint32_t Json_FP3_PrintUserMessage(uint32_t hInt, uint64_t hTrx, const char *linesJson,
+                                               char *linesBuf, int32_t linesMax, uint16_t count, char *ticketBuf,
+                                               int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_PrintUserMessage_Ex(uint32_t hInt, uint64_t hTrx, const char *linesJson,
+                                                  char *linesBuf, int32_t linesMax, uint16_t count,
+                                                  char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+
+/* ---- ECR status and pairing ----------------------------------------------
+ * The echo record goes to the ECR zeroed and comes back in its version-1
+ * form. The pairing answer is written whatever the pairing returned, in the
+ * shape (text or Base64 members) the request was given in; the pairing's
+ * waits come from the interface settings. */
+
+ZEPLINK_API uint32_t Json_FP3_Echo(uint32_t hInt, char *echoBuf, int32_t echoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_StartPairingInit(uint32_t hInt, const char *requestJson, char *responseBuf,
+                                               int32_t responseMax);
+
+/* ---- ECR data --------------------------------------------------------------
+ * Lists go in and come back as JSON arrays of count (capacity) entries;
+ * the out-pointers are the twins' (FP3_GetTaxRates and kin). The JSON input
+ * of a table read carries the entries the twin starts from (an array of
+ * count entries). Json_FP3_GetTaxRates stores an empty text in its output
+ * when the list cannot be allocated. Json_FP3_GetPLU refuses a group count
+ * above 255 (0xF025) and below 0 (0xF022) with nothing sent. The currency
+ * profiles are an array of four entries (each an object or null);
+ * Json_FP3_SetCurrencyProfile sends the first. Json_FP3_SetCurrencyProfileIndex
+ * reads the ticket JSON for the twin and writes nothing back. */
+
+ZEPLINK_API uint32_t Json_FP3_GetTaxRates(uint32_t hInt, uint8_t *pTotal, uint8_t *pReceived, const char *ratesJson,
+                                          char *ratesBuf, int32_t ratesMax, uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetTaxRates_Ex(uint32_t hInt, uint8_t first, uint8_t *pTotal, uint8_t *pReceived,
+                                             const char *ratesJson, char *ratesBuf, int32_t ratesMax,
+                                             uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_SetDepartments(uint32_t hInt, const char *departmentsJson, char *departmentsBuf,
+                                             int32_t departmentsMax, uint8_t count, const char *password);
+ZEPLINK_API uint32_t Json_FP3_GetDepartments(uint32_t hInt, uint8_t *pTotal, uint8_t *pReceived,
+                                             const char *departmentsJson, char *departmentsBuf,
+                                             int32_t departmentsMax, uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetDepartments_Ex(uint32_t hInt, uint8_t first, uint8_t *pTotal, uint8_t *pReceived,
+                                                const char *departmentsJson, char *departmentsBuf,
+                                                int32_t departmentsMax, uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetCashierTable(uint32_t hInt, uint8_t *pTotal, uint8_t *pReceived,
+                                              const char *cashiersJson, char *cashiersBuf, int32_t cashiersMax,
+                                              uint8_t capacity, uint16_t *activeCashier);
+ZEPLINK_API uint32_t Json_FP3_GetTicketHeader(uint32_t hInt, uint16_t index, const char *headerJson,
+                                              char *headerBuf, int32_t headerMax, uint16_t *headerCount,
+                                              uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetCurrencyProfile(uint32_t hInt, const char *profilesJson, char *profilesBuf,
+                                                 int32_t profilesMax);
+ZEPLINK_API uint32_t Json_FP3_SetCurrencyProfile(uint32_t hInt, const char *password, uint8_t profileIndex,
+                                                 uint8_t processType, const char *profilesJson);
+ZEPLINK_API uint32_t Json_FP3_SetCurrencyProfileIndex(uint32_t hInt, uint64_t hTrx, uint8_t profileIndex,
+                                                      const char *ticketJson, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetPLU(uint32_t hInt, const char *barcode, const char *pluJson, char *pluBuf,
+                                     int32_t pluMax, const char *groupsJson, char *groupsBuf, int32_t groupsMax,
+                                     int32_t groupCount, uint32_t timeout);
+
+/* ---- Applications and loyalty ---------------------------------------------
+ * Json_FP3_GetPaymentApplicationInfo reads an array of at least capacity
+ * entries (null allowed) and writes capacity entries, those the ECR did not
+ * fill cleared. The VAS application and loyalty service lists are written
+ * with the count the ECR reported, at most 35 and 32 (the count outputs keep
+ * the ECR's number); the VAS application list stores an empty text when its
+ * block cannot be had. */
+
+ZEPLINK_API uint32_t Json_FP3_GetPaymentApplicationInfo(uint32_t hInt, uint8_t *pTotal, uint8_t *pCount,
+                                                        const char *appsJson, char *appsBuf, int32_t appsMax,
+                                                        uint8_t capacity);
+ZEPLINK_API uint32_t Json_FP3_GetVasApplicationInfo(uint32_t hInt, uint8_t *pTotal, uint8_t *pCount, char *appsBuf,
+                                                    int32_t appsMax, uint16_t appType);
+ZEPLINK_API uint32_t Json_FP3_GetVasLoyaltyServiceInfo(uint32_t hInt, uint8_t *pTotal, uint8_t *pCount,
+                                                       char *servicesBuf, int32_t servicesMax, uint16_t appId);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyCustomerQuery(uint32_t hInt, uint64_t hTrx, const char *queryJson,
+                                                   char *queryBuf, int32_t queryMax, char *ticketBuf,
+                                                   int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyDiscount(uint32_t hInt, uint64_t hTrx, uint8_t byPercent, uint32_t amount,
+                                              uint8_t percent, const char *customerId, const char *text,
+                                              uint16_t itemIndex, uint32_t *discountAmount, char *ticketBuf,
+                                              int32_t ticketMax, uint32_t timeout);
+
+/* ---- ECR functions ---------------------------------------------------------
+ * The refunds write the request back as the twin left it (the bank refund
+ * replaces its payment type before sending). */
+
+ZEPLINK_API uint32_t Json_FP3_FunctionReadCard(uint32_t hInt, uint32_t readerTypes, const char *cardJson,
+                                               char *cardBuf, int32_t cardMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionBankingRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                    int32_t requestMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionVasPaymentRefund(uint32_t hInt, const char *requestJson, char *requestBuf,
+                                                       int32_t requestMax, uint32_t timeout);
+
+/* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
+ * The documents are read from JSON and sent; the ticket comes back
+ * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).
+ * Json_FP3_Close writes the close counters; Json_FP3_PrintPaymentTicket has
+ * no output and so never returns 0xF025 after the ECR acted.
+ * Json_FP3_LoyaltyProcess reads the ticket JSON for the twin only. The
+ * online invoice record is written in its version-1 form. */
+
+ZEPLINK_API uint32_t Json_FP3_SendSMMData(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                          int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendSMMBilgiFisiData(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                   int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendGiderPusulasi(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetOnlineInvoice(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                               int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SetTaxFreeInfo(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                             int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendEBilet(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                         int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_SendEIrsaliyeInfo(uint32_t hInt, uint64_t hTrx, const char *json, char *ticketBuf,
+                                                int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_Close(uint32_t hInt, uint64_t hTrx, char *closeBuf, int32_t closeMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_PrintPaymentTicket(uint32_t hInt, uint64_t hTrx, const char *printJson,
+                                                 uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionTransactionInquiry(uint32_t hInt, const char *inquiryJson, char *inquiryBuf,
+                                                         int32_t inquiryMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_LoyaltyProcess(uint32_t hInt, uint64_t hTrx, const char *processJson,
+                                             char *processBuf, int32_t processMax, const char *ticketJson,
+                                             uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_GetOnlineInvoiceInfo(uint32_t hInt, const char *taxNumber, uint16_t taxNumberLen,
+                                                   char *infoBuf, int32_t infoMax, uint32_t timeout);
+
+/* ---- Batch and answer parsing -------------------------------------------
+ * Json_FP3_MultipleCommand sends the caller's concatenated command groups
+ * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives
+ * the handle the answer carries, *count the number of answered commands.
+ * Up to 1024 return records come back as a JSON array, each with at most
+ * 100 bytes of data.
+ *
+ * Json_parse_FP3 decodes an answer received elsewhere: n return records of
+ * d data bytes each are written (at most 1024 are filled), the ticket in its
+ * version-0 form; hTrx is the handle expected and is not changed. n < 0,
+ * d < 0, d > 65535 or n * d > INT32_MAX give 0xF022; n = 0 stores nothing. */
+
+ZEPLINK_API uint32_t Json_FP3_MultipleCommand(uint32_t hInt, uint64_t *phTrx, char *resultsBuf, int32_t resultsMax,
+                                              uint16_t *count, const uint8_t *commands, uint16_t commandsLen,
+                                              char *ticketBuf, int32_t ticketMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_parse_FP3(uint64_t hTrx, char *resultsBuf, int32_t resultsMax, uint16_t *count,
+                                    uint32_t replyType, const uint8_t *answer, uint16_t answerLen, char *ticketBuf,
+                                    int32_t ticketMax, int32_t n, int32_t d);
+
+#endif
