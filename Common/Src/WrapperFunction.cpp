@@ -112,6 +112,19 @@ uint32_t FiscalPrinter_MultipleCommand(ST_MULTIPLE_RETURN_CODE* results, uint16_
     return Leave(itf, __func__, rc);
 }
 
+uint32_t Json_FiscalPrinter_MultipleCommand(char* resultsBuf, int32_t resultsMax, uint16_t* count,
+                                            const uint8_t* commands, uint16_t commandsLen, char* ticketBuf,
+                                            int32_t ticketMax, uint32_t timeout) {
+    uint32_t h, rc;
+    CVovInterface* itf = Enter(__func__, false, timeout, &h, &rc);
+    if (!itf) return rc;
+    uint64_t trx = GetInterfaceTrxHandle(itf);
+    rc = Json_FP3_MultipleCommand(h, &trx, resultsBuf, resultsMax, count, commands, commandsLen, ticketBuf, ticketMax,
+                                  timeout);
+    SetInterfaceTrxHandle(itf, trx);
+    return Leave(itf, __func__, rc);
+}
+
 // The answer is checked against a copy: a caller parsing an answer it
 // fetched itself must not move the library's current transaction.
 uint32_t parse_FiscalPrinter(ST_MULTIPLE_RETURN_CODE* results, uint16_t* count, uint32_t replyType,

@@ -53,6 +53,7 @@
 #include "ZepLinkDialogs.h"
 #include "ZepLinkFunctions.h"
 #include "ZepLinkStorage.h"
+#include "ZepLinkJson.h"
 
 /* Receipt and transaction commands. */
 #define ZEPLINK_HANDLELESS_TRX_ROWS(X) \
@@ -163,9 +164,57 @@ X(PLAIN, GetDialogInput_MsgBox, (int32_t *resultCode, uint32_t tagId, const char
 X(PLAIN, GetDialogBarcode, (uint32_t *resultCode, uint32_t count, char *barcodes, uint32_t timeout), FP3_GetDialogBarcode, timeout, (resultCode, count, barcodes, timeout), 0, 0) \
 X(PLAIN, GetDialogInput_MultipleCommand, (ST_MULTIPLE_RETURN_CODE *records, uint16_t *count, const uint8_t *data, uint16_t len, uint32_t timeout), FP3_GetDialogInput_MultipleCommand, timeout, (records, 1024, count, data, len, timeout), 0, 0)
 
+/* The same with records as JSON text: receipt commands, then the ECR's
+ * data, functions and pairing. */
+#define ZEPLINK_HANDLELESS_JSON_ROWS(X) \
+X(TRX, Json_FiscalPrinter_GetTicket, (char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_GetTicket, timeout, (ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Payment, (const char *paymentJson, char *paymentBuf, int32_t paymentMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_Payment, timeout, (paymentJson, paymentBuf, paymentMax, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_ReversePayment, (const char *paymentJson, char *paymentBuf, int32_t paymentMax, uint16_t count, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_ReversePayment, timeout, (paymentJson, paymentBuf, paymentMax, count, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_ItemSale, (const char *itemJson, char *itemBuf, int32_t itemMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_ItemSale, timeout, (itemJson, itemBuf, itemMax, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Matrahsiz, (const char *tckn, uint16_t subType, uint32_t amount, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_Matrahsiz, timeout, (tckn, subType, amount, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Plus, (uint32_t amount, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t timeout), Json_FP3_Plus, timeout, (amount, "", ticketBuf, ticketMax, itemIndex, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Plus_Ex, (uint32_t amount, const char *text, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t timeout), Json_FP3_Plus, timeout, (amount, text, ticketBuf, ticketMax, itemIndex, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Minus, (uint32_t amount, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t timeout), Json_FP3_Minus, timeout, (amount, "", ticketBuf, ticketMax, itemIndex, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Minus_Ex, (uint32_t amount, const char *text, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t timeout), Json_FP3_Minus, timeout, (amount, text, ticketBuf, ticketMax, itemIndex, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Inc, (uint8_t percent, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t *amount, uint32_t timeout), Json_FP3_Inc, timeout, (percent, "", ticketBuf, ticketMax, itemIndex, amount, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Inc_Ex, (uint8_t percent, const char *text, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t *amount, uint32_t timeout), Json_FP3_Inc, timeout, (percent, text, ticketBuf, ticketMax, itemIndex, amount, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Dec, (uint8_t percent, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t *amount, uint32_t timeout), Json_FP3_Dec, timeout, (percent, "", ticketBuf, ticketMax, itemIndex, amount, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Dec_Ex, (uint8_t percent, const char *text, char *ticketBuf, int32_t ticketMax, uint16_t itemIndex, uint32_t *amount, uint32_t timeout), Json_FP3_Dec, timeout, (percent, text, ticketBuf, ticketMax, itemIndex, amount, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_VoidItem, (uint16_t itemIndex, uint64_t quantity, uint8_t precision, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_VoidItem, timeout, (itemIndex, quantity, precision, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_VoidPayment, (uint16_t paymentIndex, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_VoidPayment, timeout, (paymentIndex, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_VoidAll, (char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_VoidAll, timeout, (ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_Pretotal, (char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_Pretotal, timeout, (ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_KasaPayment, (uint32_t amount, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_KasaPayment, timeout, (amount, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_KasaAvans, (uint32_t amount, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_KasaAvans, timeout, (amount, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_CustomerAvans, (uint32_t amount, char *ticketBuf, int32_t ticketMax, const char *customerName, const char *tckn, const char *vkn, uint32_t timeout), Json_FP3_CustomerAvans, timeout, (amount, ticketBuf, ticketMax, customerName, tckn, vkn, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_SetParkingTicket, (const char *carIdentification, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_SetParkingTicket, timeout, (carIdentification, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_SetTaxFreeRefundAmount, (uint32_t amount, uint16_t currency, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_SetTaxFreeRefundAmount, timeout, (amount, currency, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_JumpToECR, (uint64_t optionFlags, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_JumpToECR, timeout, (optionFlags, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_PrintPaymentTicket, (const char *printJson, uint32_t timeout), Json_FP3_PrintPaymentTicket, timeout, (printJson, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_PrintUserMessage, (const char *linesJson, char *linesBuf, int32_t linesMax, uint16_t count, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_PrintUserMessage, timeout, (linesJson, linesBuf, linesMax, count, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_PrintUserMessage_Ex, (const char *linesJson, char *linesBuf, int32_t linesMax, uint16_t count, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_PrintUserMessage, timeout, (linesJson, linesBuf, linesMax, count, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_SetInvoice, (const char *invoiceJson, char *invoiceBuf, int32_t invoiceMax, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_SetInvoice, timeout, (invoiceJson, invoiceBuf, invoiceMax, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_SetTaxFree, (uint32_t flag, const char *name, const char *surname, const char *passportNo, const char *city, const char *country, char *ticketBuf, int32_t ticketMax, uint32_t timeout), Json_FP3_SetTaxFree, timeout, (flag, name, surname, passportNo, city, country, ticketBuf, ticketMax, timeout), 0, 0) \
+X(TRX, Json_FiscalPrinter_SetCurrencyProfileIndex, (uint8_t profileIndex, const char *ticketJson, uint32_t timeout), Json_FP3_SetCurrencyProfileIndex, timeout, (profileIndex, ticketJson, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_Echo, (char *echoBuf, int32_t echoMax, uint32_t timeout), Json_FP3_Echo, timeout, (echoBuf, echoMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetTaxRates, (uint8_t *pTotal, uint8_t *pReceived, const char *ratesJson, char *ratesBuf, int32_t ratesMax, uint8_t capacity), Json_FP3_GetTaxRates, 0, (pTotal, pReceived, ratesJson, ratesBuf, ratesMax, capacity), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetDepartments, (uint8_t *pTotal, uint8_t *pReceived, const char *departmentsJson, char *departmentsBuf, int32_t departmentsMax, uint8_t capacity), Json_FP3_GetDepartments, 0, (pTotal, pReceived, departmentsJson, departmentsBuf, departmentsMax, capacity), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_SetDepartments, (const char *departmentsJson, char *departmentsBuf, int32_t departmentsMax, uint8_t count, const char *password), Json_FP3_SetDepartments, 0, (departmentsJson, departmentsBuf, departmentsMax, count, password), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetCashierTable, (uint8_t *pTotal, uint8_t *pReceived, const char *cashiersJson, char *cashiersBuf, int32_t cashiersMax, uint8_t capacity, uint16_t *activeCashier), Json_FP3_GetCashierTable, 0, (pTotal, pReceived, cashiersJson, cashiersBuf, cashiersMax, capacity, activeCashier), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetPLU, (const char *barcode, const char *pluJson, char *pluBuf, int32_t pluMax, const char *groupsJson, char *groupsBuf, int32_t groupsMax, int32_t groupCount, uint32_t timeout), Json_FP3_GetPLU, timeout, (barcode, pluJson, pluBuf, pluMax, groupsJson, groupsBuf, groupsMax, groupCount, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetCurrencyProfile, (const char *profilesJson, char *profilesBuf, int32_t profilesMax), Json_FP3_GetCurrencyProfile, 0, (profilesJson, profilesBuf, profilesMax), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_SetCurrencyProfile, (const char *password, uint8_t profileIndex, uint8_t processType, const char *profileJson), Json_FP3_SetCurrencyProfile, 0, (password, profileIndex, processType, profileJson), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetTicketHeader, (uint16_t index, const char *headerJson, char *headerBuf, int32_t headerMax, uint16_t *headerTotal, uint32_t timeout), Json_FP3_GetTicketHeader, timeout, (index, headerJson, headerBuf, headerMax, headerTotal, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionReadCard, (uint32_t readerTypes, const char *cardJson, char *cardBuf, int32_t cardMax, uint32_t timeout), Json_FP3_FunctionReadCard, timeout, (readerTypes, cardJson, cardBuf, cardMax, timeout), 0, 0) \
+X(PLAIN, Json_VOD_StartPairingInit, (const char *requestJson, char *responseBuf, int32_t responseMax), Json_FP3_StartPairingInit, 0, (requestJson, responseBuf, responseMax), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionBankingRefund, (const char *requestJson, char *requestBuf, int32_t requestMax, uint32_t timeout), Json_FP3_FunctionBankingRefund, timeout, (requestJson, requestBuf, requestMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetPaymentApplicationInfo, (uint8_t *pTotal, uint8_t *pCount, const char *appsJson, char *appsBuf, int32_t appsMax, uint8_t capacity), Json_FP3_GetPaymentApplicationInfo, 0, (pTotal, pCount, appsJson, appsBuf, appsMax, capacity), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_GetVasApplicationInfo, (uint8_t *pTotal, uint8_t *pCount, char *appsBuf, int32_t appsMax, uint16_t appType), Json_FP3_GetVasApplicationInfo, 0, (pTotal, pCount, appsBuf, appsMax, appType), 0, 0)
+
 /* Every row-built wrapper. */
 #define ZEPLINK_HANDLELESS_ROWS(X) \
-    ZEPLINK_HANDLELESS_TRX_ROWS(X) ZEPLINK_HANDLELESS_PLAIN_ROWS(X) ZEPLINK_HANDLELESS_STORAGE_ROWS(X)
+    ZEPLINK_HANDLELESS_TRX_ROWS(X) ZEPLINK_HANDLELESS_PLAIN_ROWS(X) ZEPLINK_HANDLELESS_STORAGE_ROWS(X) \
+    ZEPLINK_HANDLELESS_JSON_ROWS(X)
 
 #define ZEPLINK_HANDLELESS_PROTOTYPE(kind, name, params, twin, shown, args, handleLine, tooWide) \
     ZEPLINK_API uint32_t name params;
@@ -201,6 +250,11 @@ ZEPLINK_API uint32_t parse_FiscalPrinter(ST_MULTIPLE_RETURN_CODE *results, uint1
                                          const uint8_t *reply, uint16_t len, ST_TICKET *ticket);
 /* SetXmlFilePath and GetXmlFilePath under their older names (".INI" names
  * the ".XML" file). */
+/* Json_FP3_MultipleCommand on the stored handle; what the batch left is
+ * stored, whatever the result (also after 0xF025). */
+ZEPLINK_API uint32_t Json_FiscalPrinter_MultipleCommand(char *resultsBuf, int32_t resultsMax, uint16_t *count,
+                                                        const uint8_t *commands, uint16_t commandsLen, char *ticketBuf,
+                                                        int32_t ticketMax, uint32_t timeout);
 ZEPLINK_API uint32_t SetIniFilePath(const char *path);
 ZEPLINK_API char *GetIniFilePath(char *buffer);
 /* Stubs kept for older callers: they do nothing and touch no interface.

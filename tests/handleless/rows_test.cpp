@@ -151,7 +151,7 @@ TEST_F(Rows, AfterAHandleLessCallPlainHandlesAreRefused) {
     EXPECT_EQ(FP3_Ping(GetOldStyleDefaultHandle() & 0x7FFFFFFFu, 200), 0xF033u);
 }
 
-// Each failed connection takes its pause: the table runs in two processes.
+// Each failed connection takes its pause: the table runs in three processes.
 void Rows::Unreachable(size_t from, size_t to) {
     ClosedPort port;
     Configure(InterfaceXml(true, true, port.Port(), "", 1));
@@ -180,7 +180,8 @@ void Rows::Unreachable(size_t from, size_t to) {
 }
 
 TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLines) { Unreachable(0, 50); }
-TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLinesToo) { Unreachable(50, 1000); }
+TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLinesToo) { Unreachable(50, 100); }
+TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLinesJson) { Unreachable(100, 1000); }
 
 TEST(HandleLessStubs, TruthTables) {
     int x = 0;
@@ -224,7 +225,7 @@ TEST(HandleLessAliases, IniPathNamesTheXmlFile) {
 // ones, exactly.
 TEST(HandleLessExports, ListIsTheTable) {
     std::set<std::string> want = {"FiscalPrinter_GetHandle", "FiscalPrinter_ResetHandle", "FiscalPrinter_Start",
-                                  "FiscalPrinter_Close", "FiscalPrinter_MultipleCommand", "prepare_Start",
+                                  "FiscalPrinter_Close", "FiscalPrinter_MultipleCommand", "Json_FiscalPrinter_MultipleCommand", "prepare_Start",
                                   "parse_FiscalPrinter", "SetIniFilePath", "GetIniFilePath",
                                   "Json_Database_FreeStructure", "FiscalPrinter_PaymentCash",
                                   "FiscalPrinter_PaymentBankingCard"};
