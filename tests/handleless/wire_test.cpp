@@ -12,6 +12,7 @@
 #include "SimReceipt.h"
 #include "SimTransport.h"
 #include "VovInterface.h"
+#include "VovJson.h"
 #include "handleless_support.h"
 
 namespace {
@@ -225,6 +226,60 @@ TEST_P(Wire, ValuesWiderThanTheTwinTakesAreRefusedUnsent) {
     EXPECT_EQ(FiscalPrinter_SetuApplicationFunction("A", 1, "B", 2, 1, 0, value, 70000, "0000"), 0xF002u);
     EXPECT_EQ(ecr->RequestCount(), sent);
     EXPECT_TRUE(zeptest::LogContains(dir.path(), "<<<<< FiscalPrinter_Matrahsiz (return:61442-0x0000F002:"));
+}
+
+TEST_P(Wire, JsonPlusSendsNoTextAndItsExFormTheCallers) {
+    ASSERT_EQ(Start(), 0u);
+    uint64_t h = FiscalPrinter_GetHandle();
+    ST_ITEM it = Item(4200);
+    ASSERT_EQ(FiscalPrinter_ItemSale(&it, nullptr, kTimeout), 0u);
+    std::vector<char> ticket(1 << 20);
+    Json_FiscalPrinter_Plus(100, ticket.data(), static_cast<int32_t>(ticket.size()), 1, kTimeout);
+    EXPECT_EQ(ecr->LastFiscalRequest().handle, h);
+    EXPECT_FALSE(Contains(ecr->LastFiscalRequest().groups.at(0), "ARTIRIM"));
+    Json_FiscalPrinter_Plus_Ex(100, "ARTIRIM", ticket.data(), static_cast<int32_t>(ticket.size()), 1, kTimeout);
+    EXPECT_TRUE(Contains(ecr->LastFiscalRequest().groups.at(0), "ARTIRIM"));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> Json_FiscalPrinter_Plus_Ex(TO : 5000)"));
+}
+
+TEST_P(Wire, BothJsonUserMessageWrappersSendTheSameRequest) {
+    ASSERT_EQ(Start(), 0u);
+    ST_USER_MESSAGE lines[2];
+    memset(lines, 0, sizeof lines);
+    for (int i = 0; i < 2; ++i)
+        lines[i].len = static_cast<uint8_t>(snprintf(lines[i].message, sizeof lines[i].message, "SATIR %d", i));
+    std::vector<char> json(4096);
+    ASSERT_TRUE(UserMessagesToJson(nullptr, json.data(), static_cast<int32_t>(json.size()), lines, 2));
+    std::vector<char> out(1 << 16), ticket(1 << 20);
+    uint32_t a = Json_FiscalPrinter_PrintUserMessage(json.data(), out.data(), static_cast<int32_t>(out.size()), 2,
+                                                     ticket.data(), static_cast<int32_t>(ticket.size()), kTimeout);
+    simecr::SimFiscalRequest first = ecr->LastFiscalRequest();
+    uint32_t b = Json_FiscalPrinter_PrintUserMessage_Ex(json.data(), out.data(), static_cast<int32_t>(out.size()), 2,
+                                                        ticket.data(), static_cast<int32_t>(ticket.size()), kTimeout);
+    simecr::SimFiscalRequest second = ecr->LastFiscalRequest();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(ecr->FiscalRequestCount(), 3u);   // the start and the two prints
+    EXPECT_EQ(first.subCommands, second.subCommands);
+    EXPECT_EQ(first.groups, second.groups);
+    EXPECT_EQ(first.handle, second.handle);
+}
+
+TEST_P(Wire, JsonBatchStoresTheHandleItLeftAlsoWhenItsRecordsDoNotFit) {
+    uint8_t batch[512];
+    const uint8_t uid[] = "UID-0003";
+    int32_t n = prepare_Start(batch, sizeof batch, uid, 8, nullptr, 0, nullptr, 0);
+    ASSERT_GT(n, 0);
+    char results[2];   // no room for the records: 0xF025 after the ECR acted
+    std::vector<char> ticket(1 << 20);
+    uint16_t count = 0;
+    EXPECT_EQ(Json_FiscalPrinter_MultipleCommand(results, sizeof results, &count, batch, static_cast<uint16_t>(n),
+                                                 ticket.data(), static_cast<int32_t>(ticket.size()), kTimeout),
+              0xF025u);
+    EXPECT_FALSE(ecr->LastFiscalRequest().hasHandle);
+    ASSERT_TRUE(ecr->HasOpenTransaction());
+    EXPECT_EQ(FiscalPrinter_GetHandle(), ecr->Current().handle);
+    // The JSON kin of the batch writes no default-handle line.
+    EXPECT_FALSE(zeptest::LogContains(dir.path(), "DefaultInterfaceHandle"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Wire, ::testing::Values(Line::Tcp, Line::Pty),
