@@ -6,6 +6,9 @@
 #include <set>
 #include <type_traits>
 
+#include <memory>
+
+#include "TicketAnswers.h"
 #include "VovInterface.h"
 #include "handleless_support.h"
 
@@ -182,6 +185,25 @@ void Rows::Unreachable(size_t from, size_t to) {
 TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLines) { Unreachable(0, 50); }
 TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLinesToo) { Unreachable(50, 100); }
 TEST_F(Rows, UnreachableEcrEachReturnsItsTwinsCodeBetweenItsLinesJson) { Unreachable(100, 1000); }
+
+// A caller that fetched the answer itself: the parse fills its records and
+// ticket, but the handle the answer carries never becomes the stored one.
+TEST_F(Rows, ParseNeverStoresTheAnswersHandle) {
+    ClosedPort port;
+    Configure(InterfaceXml(true, true, port.Port(), "", 1));
+    std::vector<uint8_t> page = zeptest::ReceiptPage(0);
+    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> recs(new ST_MULTIPLE_RETURN_CODE[1024]());
+    std::unique_ptr<ST_TICKET> ticket(new ST_TICKET());
+    std::unique_ptr<ST_TICKET> zero(new ST_TICKET());
+    uint16_t count = 0;
+    EXPECT_EQ(parse_FiscalPrinter(recs.get(), &count, zeptest::kReceiptAnswerType, page.data(),
+                                  static_cast<uint16_t>(page.size()), ticket.get()),
+              0u);
+    EXPECT_GT(count, 0u);
+    EXPECT_NE(memcmp(ticket.get(), zero.get(), sizeof *zero), 0);
+    EXPECT_EQ(FiscalPrinter_GetHandle(), 0u);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> parse_FiscalPrinter(TO : 0)"));
+}
 
 TEST(HandleLessStubs, TruthTables) {
     int x = 0;
