@@ -306,6 +306,27 @@ TEST_P(HandleLessConcurrency, StartGetHandleCloseFromTwoThreads) {
     EXPECT_EQ(torn.load(), 0);
 }
 
+// The slot alone, hammered: one thread resets and reads it while another
+// starts and closes transactions.
+TEST_P(HandleLessConcurrency, ResetAndGetHandleBesideTransactions) {
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 5; ++i) {
+            Start();
+            FiscalPrinter_Close(kTimeout);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        FiscalPrinter_ResetHandle();
+        uint64_t h = FiscalPrinter_GetHandle();
+        if (h != 0 && (h >> 32) != 0x5A4C0000u) ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, HandleLessConcurrency, ::testing::Values(Line::Tcp),
                          [](const ::testing::TestParamInfo<Line>&) { return std::string("Tcp"); });
 
