@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "SimDialogs.h"
 #include "SimReceipt.h"
 #include "SimTransport.h"
 #include "VovInterface.h"
@@ -280,6 +281,32 @@ TEST_P(Wire, JsonBatchStoresTheHandleItLeftAlsoWhenItsRecordsDoNotFit) {
     EXPECT_EQ(FiscalPrinter_GetHandle(), ecr->Current().handle);
     // The JSON kin of the batch writes no default-handle line.
     EXPECT_FALSE(zeptest::LogContains(dir.path(), "DefaultInterfaceHandle"));
+}
+
+// The dialog batch takes no maximum: the twin gets 1024 and fills as many
+// records as the ECR answered.
+TEST_P(Wire, DialogBatchFillsItsRecordsWithTheFixedMaximum) {
+    simecr::SimDialogs dialogs;
+    dialogs.Attach(*ecr);
+    uint8_t buf[1024];
+    int32_t n = prepare_Text(buf, sizeof buf, 0xDFEE01, "T", "AD", "", "", 100);
+    n += prepare_Amount(buf + n, sizeof buf - n, 0xDFEE02, "T", "TUTAR", "", "", 8, "TL", 0, 100);
+    const char* items[] = {"A", "B", "C", nullptr};
+    const uint32_t sel = 0;
+    n += prepare_Menu(buf + n, sizeof buf - n, 0xDFEE03, 0, "T", items, &sel, 0, 100);
+    dialogs.Script(0x200, {simecr::Bytes{'A'}, 1});
+    dialogs.Script(0x202, {simecr::Bytes{'1', '2'}, 2});
+    dialogs.Script(0x204, {simecr::Bytes{3, 0, 0, 0}, 3});
+    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> records(new ST_MULTIPLE_RETURN_CODE[1024]());
+    uint16_t count = 0;
+    EXPECT_EQ(GetDialogInput_MultipleCommand(records.get(), &count, buf, static_cast<uint16_t>(n), 60000), 0u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(records[2].retcode, 3u);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), ">>>>> GetDialogInput_MultipleCommand(TO : 60000)"));
+    // An older stamp on the first record: the twin converts all 1024, and
+    // this record type has no older layout.
+    records[0].size = 12;
+    EXPECT_EQ(GetDialogInput_MultipleCommand(records.get(), &count, buf, static_cast<uint16_t>(n), 60000), 0xF02Au);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Wire, ::testing::Values(Line::Tcp, Line::Pty),
