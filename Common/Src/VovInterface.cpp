@@ -305,8 +305,9 @@ void SetLogSwitchForTests(int byte, uint8_t value) {
 
 uint32_t GetZepVersion(CVovInterface* intf) { return intf->zepVersion; }
 void SetZepVersion(CVovInterface* intf, uint32_t v) { intf->zepVersion = v; }
-uint64_t GetInterfaceTrxHandle(CVovInterface* intf) { return intf->hTrx; }
-void SetInterfaceTrxHandle(CVovInterface* intf, uint64_t v) { intf->hTrx = v; }
+// One whole 64-bit access each: threads of the handle-less surface share it.
+uint64_t GetInterfaceTrxHandle(CVovInterface* intf) { return intf->hTrx.load(std::memory_order_relaxed); }
+void SetInterfaceTrxHandle(CVovInterface* intf, uint64_t v) { intf->hTrx.store(v, std::memory_order_relaxed); }
 uint32_t GetDatabaseHandle(CVovInterface* intf) { return intf->dbHandle; }
 void SetDatabaseHandle(CVovInterface* intf, uint32_t v) { intf->dbHandle = v; }
 

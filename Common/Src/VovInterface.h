@@ -68,7 +68,7 @@ public:
     CVovInterface& operator=(const CVovInterface&) = delete;
 
     std::atomic<uint32_t> dbHandle{0};        // the open ECR database, any thread
-    uint64_t hTrx = 0;
+    std::atomic<uint64_t> hTrx{0};            // the handle-less surface's transaction, any thread
     uint32_t zepVersion = 0;
     int32_t processOrderCounter = 0;
     VovPairingData pairing{};

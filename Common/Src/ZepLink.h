@@ -61,7 +61,8 @@
  *   ZepLinkDialogs.h    operator dialogs, handle list, background transactions
  *   ZepLinkFunctions.h  ECR functions, reports, banking, unique ids, data items
  *   ZepLinkStorage.h    the journal, the ECR's file system and database
- *   ZepLinkJson.h       the same commands with records as JSON text */
+ *   ZepLinkJson.h       the same commands with records as JSON text
+ *   ZepLinkHandleless.h the older surface on the default interface */
 #ifndef ZEPLINK_H
 #define ZEPLINK_H
 
@@ -80,5 +81,6 @@
 #include "ZepLinkFunctions.h"
 #include "ZepLinkStorage.h"
 #include "ZepLinkJson.h"
+#include "ZepLinkHandleless.h"
 
 #endif

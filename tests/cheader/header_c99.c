@@ -56,3 +56,13 @@ int zeplink_c99_storage_probe(void) {
     return (int)(a.size + r.size + sizeof(ST_EKU_MODULE_INFO) + sizeof(ST_EKU_HEADER) + sizeof(ST_MODULE_USAGE_INFO) +
                  sizeof(ST_FILE_INFO) + sizeof(ST_DATABASE_LINE) + sizeof(ST_DATABASE_COLOMN));
 }
+
+/* The handle-less surface as a C99 caller names it. */
+int zeplink_c99_handleless_probe(void);
+int zeplink_c99_handleless_probe(void) {
+    uint32_t (*ping)(uint32_t) = FiscalPrinter_Ping;
+    uint32_t (*logout)(void) = FiscalPrinter_FunctionCashierLogout;
+    uint64_t (*handle)(void) = FiscalPrinter_GetHandle;
+    uint32_t (*plus)(uint32_t, char *, int32_t, uint16_t, uint32_t) = Json_FiscalPrinter_Plus;
+    return (ping != 0) + (logout != 0) + (handle != 0) + (plus != 0);
+}
