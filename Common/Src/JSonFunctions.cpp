@@ -1277,12 +1277,13 @@ namespace {
 // builder's overflow result included) as the result.
 template <typename T, typename F>
 int32_t BuildWith(const Shell& row, uint8_t* buf, int32_t maxSize, const char* json, char* outBuf, int32_t outMax,
-                  int64_t count, F&& build) {
+                  int64_t count, F&& build, uint32_t timeout = 0) {
     Call c;
     c.in = json;
     c.recordOut = Out{outBuf, outMax};
     c.maxSize = maxSize;
     c.count = count;
+    c.timeout = timeout;
     return static_cast<int32_t>(RunShellWith(row, c, [&](Call& call) {
         return static_cast<uint32_t>(build(buf, maxSize, static_cast<T*>(call.record)));
     }));
@@ -1346,15 +1347,10 @@ int32_t Json_prepare_SendGiderPusulasi(uint8_t* buf, int32_t maxSize, const char
 
 int32_t Json_prepare_Date(uint8_t* buf, int32_t maxSize, uint32_t tagId, const char* title, const char* text,
                           const char* mask, const char* dateJson, char* dateBuf, int32_t dateMax, uint32_t timeout) {
-    Call c;
-    c.in = dateJson;
-    c.recordOut = Out{dateBuf, dateMax};
-    c.maxSize = maxSize;
-    c.timeout = timeout;
-    return static_cast<int32_t>(RunShellWith(kPrepareDate, c, [&](Call& call) {
-        return static_cast<uint32_t>(
-            prepare_Date(buf, maxSize, tagId, title, text, mask, static_cast<ST_DATE_INFO*>(call.record), timeout));
-    }));
+    return BuildWith<ST_DATE_INFO>(
+        kPrepareDate, buf, maxSize, dateJson, dateBuf, dateMax, 0,
+        [&](uint8_t* b, int32_t m, ST_DATE_INFO* d) { return prepare_Date(b, m, tagId, title, text, mask, d, timeout); },
+        timeout);
 }
 
 // ---- Batch and answer parsing ------------------------------------------------
