@@ -249,7 +249,8 @@ ZEPLINK_API int32_t prepare_Start(uint8_t *buf, uint32_t maxSize, const uint8_t 
 ZEPLINK_API uint32_t parse_FiscalPrinter(ST_MULTIPLE_RETURN_CODE *results, uint16_t *count, uint32_t replyType,
                                          const uint8_t *reply, uint16_t len, ST_TICKET *ticket);
 /* SetXmlFilePath and GetXmlFilePath under their older names (".INI" names
- * the ".XML" file). */
+ * the ".XML" file; 1 once the configuration is loaded). GetIniFilePath's
+ * buffer must hold 4096 bytes. */
 /* Json_FP3_MultipleCommand on the stored handle; what the batch left is
  * stored, whatever the result (also after 0xF025). */
 ZEPLINK_API uint32_t Json_FiscalPrinter_MultipleCommand(char *resultsBuf, int32_t resultsMax, uint16_t *count,
