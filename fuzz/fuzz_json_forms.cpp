@@ -19,6 +19,7 @@
 #include "ZepLinkFunctions.h"
 #include "ZepLinkPairing.h"
 #include "ZepLinkSettings.h"
+#include "ZepLinkStorage.h"
 #include "../tests/support/QuietConfig.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -125,6 +126,16 @@ const Form kForms[] = {
          ((void)v, HandleListToJson(nullptr, b, m, As<ST_HANDLE_LIST>(r), 4))),
     ONE(ST_FUNCTION_PARAMETERS, JsonToFunctionParameters(nullptr, t, As<ST_FUNCTION_PARAMETERS>(r), v),
         FunctionParametersToJson(nullptr, b, m, As<ST_FUNCTION_PARAMETERS>(r), v)),
+    ONE(ST_EKU_APP_INFO, ((void)v, JsonToEkuAppInfo(nullptr, t, As<ST_EKU_APP_INFO>(r))),
+        ((void)v, EkuAppInfoToJson(nullptr, b, m, As<ST_EKU_APP_INFO>(r)))),
+    LIST(ST_FILE_INFO, 4, ((void)v, JsonToFiles(nullptr, t, As<ST_FILE_INFO>(r), 4)),
+         ((void)v, FilesToJson(nullptr, b, m, As<ST_FILE_INFO>(r), 4))),
+    ONE(ST_EKU_HEADER, ((void)v, JsonToEkuHeader(nullptr, t, As<ST_EKU_HEADER>(r))),
+        ((void)v, EkuHeaderToJson(nullptr, b, m, As<ST_EKU_HEADER>(r)))),
+    ONE(ST_EKU_MODULE_INFO, JsonToEkuModuleInfo(nullptr, t, As<ST_EKU_MODULE_INFO>(r), v),
+        EkuModuleInfoToJson(nullptr, b, m, As<ST_EKU_MODULE_INFO>(r), v)),
+    ONE(ST_MODULE_USAGE_INFO, ((void)v, JsonToModuleUsageInfo(nullptr, t, As<ST_MODULE_USAGE_INFO>(r))),
+        ((void)v, ModuleUsageInfoToJson(nullptr, b, m, As<ST_MODULE_USAGE_INFO>(r)))),
 };
 
 }  // namespace

@@ -372,5 +372,11 @@ extern const FormRecord kFunctionParametersForm;
 extern const FormRecord kDmReportForm;
 extern const FormRecord kZReportForm;
 extern const FormRecord kZReportP16Form;
+extern const FormRecord kEkuAppInfoForm;
+extern const FormRecord kFileList;
+extern const FormRecord kEkuHeaderForm;
+extern const FormRecord kEkuModuleInfoForm;
+extern const FormRecord kModuleUsageInfoForm;
+extern const FormRecord kDatabaseResultForm;
 
 }  // namespace jsonform

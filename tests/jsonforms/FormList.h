@@ -6,6 +6,7 @@
 #include "FormCases.h"
 #include "ZepLinkDocuments.h"
 #include "ZepLinkFiscal.h"
+#include "ZepLinkStorage.h"
 
 namespace formtest {
 
@@ -41,6 +42,13 @@ inline std::string AddCountryCode(const std::string& text) {
     const size_t at = out.find("\"ID\":");
     if (at != std::string::npos) out.replace(at, 5, "\"VKN\":");
     return "{\"CountryCode\":\"\"," + out.substr(1);
+}
+
+// The version-0 hash travels as the bytes of 64 upper-case hex digits.
+inline void HexHash(uint8_t* rec, int) {
+    ST_EKU_MODULE_INFO& r = *reinterpret_cast<ST_EKU_MODULE_INFO*>(rec);
+    memcpy(r.Device.szHash, "00FF10EF2030A0B0C0D0E0F0123456789ABCDEF0000000000000000000000000", 64);
+    r.Device.szHash[64] = 0;
 }
 
 inline const std::vector<Case>& AllCases() {
@@ -104,6 +112,13 @@ inline const std::vector<Case>& AllCases() {
         {"Echo v1", &kEchoForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
         {"PairingResponse text", &kPairingResponseForm, -1, 1, 1, nullptr, nullptr, nullptr, true},
         {"PairingResponse Base64", &kPairingResponseForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
+        {"EkuAppInfo", &kEkuAppInfoForm, -1, 0, 0, nullptr, nullptr},
+        {"Files", &kFileList, 3, 0, 0, nullptr, nullptr},
+        {"EkuHeader", &kEkuHeaderForm, -1, 0, 0, nullptr, nullptr},
+        {"EkuModuleInfo v0", &kEkuModuleInfoForm, -1, 0, 0, HexHash, nullptr},
+        {"EkuModuleInfo v1", &kEkuModuleInfoForm, -1, 1, 1, nullptr, nullptr},
+        {"ModuleUsageInfo", &kModuleUsageInfoForm, -1, 0, 0, nullptr, nullptr},
+        {"DatabaseResult", &kDatabaseResultForm, -1, 0, 0, nullptr, nullptr, nullptr, true},
     };
     return cases;
 }
