@@ -1,7 +1,8 @@
 // Record JSON forms: writer and reader of the largest forms built (255
 // departments, four full currency profiles, 255 long user message lines, a
-// version-6 payment request, a full online invoice; a full last transaction
-// and a full P16 Z report, written only), each per byte of text beside its
+// version-6 payment request, a full online invoice; a full last transaction,
+// a full P16 Z report and a 100 x 10 database result of full cells, written
+// only), each per byte of text beside its
 // floor measured in the same run: the full ticket's writer (or reader) per
 // byte of its text ("floor_ns_per_byte"), and the ratio ("x_floor"), which
 // should stay below 2.
@@ -20,6 +21,7 @@
 #include "ZepLinkEcrData.h"
 #include "ZepLinkFiscal.h"
 #include "ZepLinkFunctions.h"
+#include "ZepLinkStorage.h"
 #include "../tests/support/QuietConfig.h"
 #include "../tests/support/TicketAnswers.h"
 
@@ -100,7 +102,7 @@ const Form& Forms(int which) {
     static std::vector<Form> forms;
     if (!forms.empty()) return forms[static_cast<size_t>(which)];
     Quiet();
-    forms.resize(7);
+    forms.resize(8);
     Form& d = forms[0];
     d.rec.resize(255 * sizeof(ST_DEPARTMENT));
     Fill(d.rec, sizeof(ST_DEPARTMENT), 255);
@@ -157,12 +159,30 @@ const Form& Forms(int which) {
     z.rec.resize(sizeof(ST_Z_REPORT_P16));
     Fill(z.rec, sizeof(ST_Z_REPORT_P16), 1);
     z.write = [](char* b, int m, const void* r) { return ZReportP16ToJson(nullptr, b, m, static_cast<const ST_Z_REPORT_P16*>(r), 0); };
+    // 100 rows of 10 full cells and their caption row, in tables that live
+    // as long as the benchmark.
+    static std::vector<ST_DATABASE_COLOMN> cells(101 * 10);
+    static std::vector<ST_DATABASE_LINE> lines(101);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        memset(cells[c].data, 'a' + static_cast<int>(c % 26), sizeof cells[c].data - 1);
+        cells[c].data[sizeof cells[c].data - 1] = 0;
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i] = ST_DATABASE_LINE{static_cast<int32_t>(i), 10, &cells[i * 10]};
+    Form& db = forms[7];
+    db.rec.resize(sizeof(ST_DATABASE_RESULT));
+    ST_DATABASE_RESULT result{};
+    result.numberOfLines = 100;
+    result.pstCaptionArray = &lines[0];
+    result.pstLineArray = &lines[1];
+    memcpy(db.rec.data(), &result, sizeof result);
+    db.write = [](char* b, int m, const void* r) { return DatabaseResultToJson(nullptr, b, m, static_cast<const ST_DATABASE_RESULT*>(r)); };
     return forms[static_cast<size_t>(which)];
 }
 
 const char* const kNames[] = {"255 departments", "4 currency profiles", "255 long messages", "payment request v6",
                               "online invoice v1", "full last transaction",
-                              "full Z report P16"};
+                              "full Z report P16", "database result 100 x 10"};
 
 void Report(benchmark::State& state, double ns, size_t bytes, double floorNsPerByte) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -201,5 +221,5 @@ void BM_Read(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Write)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Read)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
