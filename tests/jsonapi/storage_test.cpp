@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "../storage/storage_support.h"
+#include "JSonFunctions.h"
 #include "VovJson.h"
 #include "ZepLinkJson.h"
 
@@ -169,6 +170,19 @@ TEST_P(JsonStorage, ASuccessWritesJsonTheLibraryReads) {
         if (strstr(row.name, "Database_Execute") || strstr(row.name, "QueryReadLine")) {
             EXPECT_NE(strstr(out.data(), "ELMA"), nullptr) << out.data();
         }
+    }
+}
+
+TEST_P(JsonStorage, NoRecordMeansNoRequest) {
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        std::string json = row.json ? row.json() : "";
+        char out[64];
+        size_t before = model.RequestCount();
+        jsonapi::ShellFailAllocationAt(1);
+        EXPECT_EQ(Run(row, row.json ? json.c_str() : nullptr, out, sizeof out), 0xF022u);
+        jsonapi::ShellFailAllocationAt(0);
+        EXPECT_EQ(model.RequestCount(), before);
     }
 }
 
