@@ -290,4 +290,30 @@ ZEPLINK_API uint32_t Json_parse_FP3(uint64_t hTrx, char *resultsBuf, int32_t res
                                     uint32_t replyType, const uint8_t *answer, uint16_t answerLen, char *ticketBuf,
                                     int32_t ticketMax, int32_t n, int32_t d);
 
+/* ---- Journal, file system and database -----------------------------------
+ * The journal and module readers take the record's text (its values stand
+ * where the ECR's answer is silent) and write the record back. The record
+ * info of Json_FP3_FunctionEkuReadData carries no data buffer: only
+ * *dataLen reports the data's length. The database exports release the
+ * result's tables themselves; Json_FP3_Database_QueryReadLine passes on 100
+ * (a line was read) and 101 (no more lines). */
+
+ZEPLINK_API uint32_t Json_FP3_FunctionEkuReadInfo(uint32_t hInt, uint16_t function, const char *infoJson,
+                                                  char *infoBuf, int32_t infoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionModuleReadInfo(uint32_t hInt, uint32_t moduleTag, const char *usageJson,
+                                                     char *usageBuf, int32_t usageMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionEkuReadHeader(uint32_t hInt, uint16_t index, const char *headerJson,
+                                                    char *headerBuf, int32_t headerMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionEkuSeek(uint32_t hInt, const char *infoJson, char *infoBuf, int32_t infoMax,
+                                              uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionEkuReadData(uint32_t hInt, uint16_t *dataLen, const char *infoJson,
+                                                  char *infoBuf, int32_t infoMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FileSystem_DirListFiles(uint32_t hInt, const char *dirName, const char *filesJson,
+                                                      char *filesBuf, int32_t filesMax, uint16_t capacity,
+                                                      uint16_t *fileCount);
+ZEPLINK_API uint32_t Json_FP3_Database_Execute(uint32_t hInt, const char *sql, char *resultBuf, int32_t resultMax);
+ZEPLINK_API uint32_t Json_FP3_Database_QueryColomnCaptions(uint32_t hInt, char *resultBuf, int32_t resultMax);
+ZEPLINK_API uint32_t Json_FP3_Database_QueryReadLine(uint32_t hInt, uint16_t lineCount, uint16_t columnCount,
+                                                     char *resultBuf, int32_t resultMax);
+
 #endif
