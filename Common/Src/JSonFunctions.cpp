@@ -543,6 +543,65 @@ constexpr Shell kGetNACEInfo{"Json_FP3_GetNACEInfo", Entry::Handle, {Stamped<ST_
 constexpr Shell kGetLastTransInfo{"Json_FP3_GetLastTransInfo", Entry::Handle, {Stamped<ST_LAST_TRANS_INFO>()}, 1, -1,
                                   nullptr, {WriteLastTrans, nullptr}};
 
+// ---- Report and list rows ----
+
+// The report parameters; their reader's version selects the report's form.
+bool ReadParameters(Call& c) {
+    return JsonToFunctionParameters(c.itf, c.in, static_cast<ST_FUNCTION_PARAMETERS*>(c.record), &c.version);
+}
+bool WriteParameters(Call& c) {
+    return FunctionParametersToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                    static_cast<const ST_FUNCTION_PARAMETERS*>(c.record), c.version);
+}
+bool WriteZReport(Call& c) {
+    return ZReportToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_Z_REPORT*>(c.block[1]), c.version);
+}
+bool WriteZReportP16(Call& c) {
+    return ZReportP16ToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_Z_REPORT_P16*>(c.block[1]),
+                            c.version);
+}
+bool WriteDmReport(Call& c) {
+    return DmReportToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_DM_REPORT*>(c.block[1]), c.version);
+}
+bool WritePaymentResponse(Call& c) {
+    return PaymentResponseToJson(c.itf, c.recordOut.buf, static_cast<ST_PAYMENT_RESPONSE*>(c.record), Room(c.recordOut));
+}
+uint16_t Narrow16(int64_t n) { return static_cast<uint16_t>(n); }
+bool ReadUniqueIds(Call& c) {
+    return JsonToUniqueIds(c.itf, c.in, static_cast<ST_UNIQUE_ID*>(c.record), Narrow16(c.count));
+}
+bool WriteUniqueIds(Call& c) {
+    return UniqueIdsToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_UNIQUE_ID*>(c.record),
+                           Narrow16(c.count));
+}
+bool WriteHandles(Call& c) {
+    return HandleListToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_HANDLE_LIST*>(c.record),
+                            Narrow16(c.count));
+}
+
+constexpr Block kParameters{sizeof(ST_FUNCTION_PARAMETERS), Times::One, 0};
+constexpr Shell Report(const char* name, uint32_t bytes, Step write) {
+    return Shell{name, Entry::Handle, {kParameters, {bytes, Times::One, 0}}, 2, -1, ReadParameters, {write, nullptr}};
+}
+constexpr Shell kFunctionReadZReport = Report("Json_FP3_FunctionReadZReport", sizeof(ST_Z_REPORT), WriteZReport);
+constexpr Shell kFunctionReadZReportP16 =
+    Report("Json_FP3_FunctionReadZReportP16", sizeof(ST_Z_REPORT_P16), WriteZReportP16);
+constexpr Shell kFunctionReadDMReport = Report("Json_FP3_FunctionReadDM_Report", sizeof(ST_DM_REPORT), WriteDmReport);
+constexpr Shell kFunctionReports{"Json_FP3_FunctionReports", Entry::Handle, {kParameters}, 1, -1, ReadParameters,
+                                 {WriteParameters, nullptr}};
+constexpr Shell kFunctionChangeTicketHeader{"Json_FP3_FunctionChangeTicketHeader", Entry::Handle,
+                                            {{sizeof(ST_TICKET_HEADER), Times::One, 0}}, 1, -1, ReadHeader,
+                                            {WriteHeader, nullptr}};
+constexpr Shell kFunctionPaymentCheck{"Json_FP3_FunctionPaymentCheck", Entry::Handle,
+                                      {{sizeof(ST_PAYMENT_RESPONSE), Times::One, 0}}, 1, -1, nullptr,
+                                      {WritePaymentResponse, nullptr}};
+constexpr Shell kFunctionGetUniqueIdList{"Json_FP3_FunctionGetUniqueIdList", Entry::Handle,
+                                         {{sizeof(ST_UNIQUE_ID), Times::Count, 0}}, 1, -1, ReadUniqueIds,
+                                         {WriteUniqueIds, nullptr}};
+constexpr Shell kFunctionGetHandleList{"Json_FP3_FunctionGetHandleList", Entry::Handle,
+                                       {{sizeof(ST_HANDLE_LIST), Times::Count, 0}}, 1, -1, nullptr,
+                                       {WriteHandles, nullptr}};
+
 // ---- Builder rows ----
 
 constexpr Shell BuilderRow(const char* name, Block b, Step read, Step write, Check check = nullptr) {
@@ -1266,6 +1325,98 @@ uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uin
 uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char* infoBuf, int32_t infoMax, uint32_t timeout) {
     return FunctionCommand(kGetLastTransInfo, hInt, nullptr, infoBuf, infoMax, timeout, [&](void* r) {
         return FP3_GetLastTransInfo(hInt, static_cast<ST_LAST_TRANS_INFO*>(r), timeout);
+    });
+}
+
+// ---- Reports and lists ------------------------------------------------------
+
+namespace {
+
+// A report read: the parameters and the report block the twin fills.
+template <typename T, typename F>
+uint32_t ReportCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, uint32_t timeout,
+                       F&& twin) {
+    Call c = HandleCall(hInt, json, buf, max, 0);
+    c.timeout = timeout;
+    return RunShellWith(row, c, [&](Call& call) {
+        return twin(static_cast<ST_FUNCTION_PARAMETERS*>(call.record), static_cast<T*>(call.block[1]));
+    });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_FunctionReadZReport(uint32_t hInt, const char* paramsJson, char* reportBuf, int32_t reportMax,
+                                      uint32_t timeout) {
+    return ReportCommand<ST_Z_REPORT>(kFunctionReadZReport, hInt, paramsJson, reportBuf, reportMax, timeout,
+                                      [&](ST_FUNCTION_PARAMETERS* p, ST_Z_REPORT* r) {
+                                          return FP3_FunctionReadZReport(hInt, p, r, timeout);
+                                      });
+}
+
+uint32_t Json_FP3_FunctionReadZReportP16(uint32_t hInt, const char* paramsJson, char* reportBuf, int32_t reportMax,
+                                         uint32_t timeout) {
+    return ReportCommand<ST_Z_REPORT_P16>(kFunctionReadZReportP16, hInt, paramsJson, reportBuf, reportMax, timeout,
+                                          [&](ST_FUNCTION_PARAMETERS* p, ST_Z_REPORT_P16* r) {
+                                              return FP3_FunctionReadZReportP16(hInt, p, r, timeout);
+                                          });
+}
+
+uint32_t Json_FP3_FunctionReadDM_Report(uint32_t hInt, const char* paramsJson, char* reportBuf, int32_t reportMax,
+                                        uint32_t timeout) {
+    return ReportCommand<ST_DM_REPORT>(kFunctionReadDMReport, hInt, paramsJson, reportBuf, reportMax, timeout,
+                                       [&](ST_FUNCTION_PARAMETERS* p, ST_DM_REPORT* r) {
+                                           return FP3_FunctionReadDM_Report(hInt, p, r, timeout);
+                                       });
+}
+
+// Its writer gives "{}" or nothing and never fails: the twin's code stands.
+uint32_t Json_FP3_FunctionReports(uint32_t hInt, uint32_t functionNo, const char* paramsJson, char* paramsBuf,
+                                  int32_t paramsMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionReports, hInt, paramsJson, paramsBuf, paramsMax, timeout, [&](void* p) {
+        return FP3_FunctionReports(hInt, functionNo, static_cast<ST_FUNCTION_PARAMETERS*>(p), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionChangeTicketHeader(uint32_t hInt, const char* supervisorPassword, uint16_t* headerTotal,
+                                             uint16_t* headerIndex, const char* headerJson, char* headerBuf,
+                                             int32_t headerMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionChangeTicketHeader, hInt, headerJson, headerBuf, headerMax, timeout, [&](void* h) {
+        return FP3_FunctionChangeTicketHeader(hInt, supervisorPassword, headerTotal, headerIndex,
+                                              static_cast<ST_TICKET_HEADER*>(h), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionPaymentCheck(uint32_t hInt, const char* uniqueId, char* responseBuf, int32_t responseMax,
+                                       uint32_t timeout) {
+    return FunctionCommand(kFunctionPaymentCheck, hInt, nullptr, responseBuf, responseMax, timeout, [&](void* r) {
+        return FP3_FunctionPaymentCheck(hInt, uniqueId, static_cast<ST_PAYMENT_RESPONSE*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionGetUniqueIdList(uint32_t hInt, const char* idsJson, char* idsBuf, int32_t idsMax,
+                                          uint16_t capacity, uint16_t startPosition, uint16_t* total, uint16_t* count,
+                                          uint32_t timeout) {
+    Call c = HandleCall(hInt, idsJson, idsBuf, idsMax, capacity);
+    c.timeout = timeout;
+    return RunShellWith(kFunctionGetUniqueIdList, c, [&](Call& call) {
+        return FP3_FunctionGetUniqueIdList(hInt, static_cast<ST_UNIQUE_ID*>(call.record), capacity, startPosition,
+                                           total, count, timeout);
+    });
+}
+
+// The twin's count may pass the capacity: only the block's handles are written.
+uint32_t Json_FP3_FunctionGetHandleList(uint32_t hInt, char* handlesBuf, int32_t handlesMax, uint8_t status,
+                                        uint16_t start, uint16_t capacity, uint16_t* total, uint16_t* count,
+                                        uint32_t timeout) {
+    Call c = HandleCall(hInt, nullptr, handlesBuf, handlesMax, capacity);
+    c.timeout = timeout;
+    return RunShellWith(kFunctionGetHandleList, c, [&](Call& call) {
+        uint16_t got = 0;
+        uint32_t rc = FP3_FunctionGetHandleList(hInt, static_cast<ST_HANDLE_LIST*>(call.record), status, start,
+                                                capacity, total, &got, timeout);
+        if (count) *count = got;
+        call.count = got < capacity ? got : capacity;
+        return rc;
     });
 }
 

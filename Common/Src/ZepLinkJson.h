@@ -209,6 +209,36 @@ ZEPLINK_API uint32_t Json_FP3_GetAllowedKDVInfo(uint32_t hInt, char *infoBuf, in
 ZEPLINK_API uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
 ZEPLINK_API uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
 
+/* ---- Reports and lists ----------------------------------------------------
+ * The report reads take their parameters as JSON; the report is written in
+ * the form the parameters' shape selects (flat 0, nested 1).
+ * Json_FP3_FunctionReports writes "{}" when the buffer holds 3 bytes and
+ * nothing otherwise; it returns the twin's code either way. The unique-id
+ * list is read and written with the capacity as its count; the handle list
+ * writes the handles of the answer, at most capacity, and *count keeps the
+ * ECR's number. */
+
+ZEPLINK_API uint32_t Json_FP3_FunctionReadZReport(uint32_t hInt, const char *paramsJson, char *reportBuf,
+                                                  int32_t reportMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionReadZReportP16(uint32_t hInt, const char *paramsJson, char *reportBuf,
+                                                     int32_t reportMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionReadDM_Report(uint32_t hInt, const char *paramsJson, char *reportBuf,
+                                                    int32_t reportMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionReports(uint32_t hInt, uint32_t functionNo, const char *paramsJson,
+                                              char *paramsBuf, int32_t paramsMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionChangeTicketHeader(uint32_t hInt, const char *supervisorPassword,
+                                                         uint16_t *headerTotal, uint16_t *headerIndex,
+                                                         const char *headerJson, char *headerBuf, int32_t headerMax,
+                                                         uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionPaymentCheck(uint32_t hInt, const char *uniqueId, char *responseBuf,
+                                                   int32_t responseMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionGetUniqueIdList(uint32_t hInt, const char *idsJson, char *idsBuf, int32_t idsMax,
+                                                      uint16_t capacity, uint16_t startPosition, uint16_t *total,
+                                                      uint16_t *count, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionGetHandleList(uint32_t hInt, char *handlesBuf, int32_t handlesMax,
+                                                    uint8_t status, uint16_t start, uint16_t capacity,
+                                                    uint16_t *total, uint16_t *count, uint32_t timeout);
+
 /* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
  * The documents are read from JSON and sent; the ticket comes back
  * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).
