@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FiscalPrinter.h"
+#include "GetEcr.h"
 #include "VovInterface.h"
 #include "VovJson.h"
 #include "VovLink.h"
@@ -366,13 +367,16 @@ bool WriteMessagesEx(Call& c) {
 
 // The return-record block holds count records followed by their areas'
 // capacities; the data block holds count areas of dataLen bytes.
-ST_MULTIPLE_RETURN_CODE* Results(Call& c) { return static_cast<ST_MULTIPLE_RETURN_CODE*>(c.block[1]); }
+// The return records are the first block that is not the ticket, their
+// data areas the block after them.
+ST_MULTIPLE_RETURN_CODE* Results(Call& c) { return static_cast<ST_MULTIPLE_RETURN_CODE*>(c.record); }
+uint8_t* DataAreas(Call& c) { return static_cast<uint8_t*>(c.block[c.ticket ? 2 : 1]); }
 uint32_t* Capacities(Call& c) { return reinterpret_cast<uint32_t*>(Results(c) + c.count); }
 
 void InitResults(Call& c) {
     ST_MULTIPLE_RETURN_CODE* r = Results(c);
     uint32_t* caps = Capacities(c);
-    uint8_t* data = static_cast<uint8_t*>(c.block[2]);
+    uint8_t* data = DataAreas(c);
     for (int64_t i = 0; i < c.count; ++i) {
         r[i].size = sizeof(ST_MULTIPLE_RETURN_CODE);
         r[i].lengthOfData = static_cast<uint16_t>(c.dataLen);
@@ -712,6 +716,8 @@ constexpr Shell kMultipleCommand{"Json_FP3_MultipleCommand",
                                  DumpBatch,
                                  InitResults,
                                  true};
+constexpr Shell kParseGetEcr{"Json_parse_GetEcr", Entry::NoHandle, {kResultBlock, kDataBlock}, 2, -1, nullptr,
+                             {WriteResults, nullptr}, ParseSizesFit, InitResults};
 constexpr Shell kParseFP3{"Json_parse_FP3",
                           Entry::NoHandle,
                           {kTicket, kResultBlock, kDataBlock},
@@ -1536,5 +1542,19 @@ uint32_t Json_parse_FP3(uint64_t hTrx, char* resultsBuf, int32_t resultsMax, uin
         uint64_t own = hTrx;   // a handle in the answer is not the caller's
         uint16_t capacity = static_cast<uint16_t>(n < static_cast<int32_t>(kBatchRecords) ? n : kBatchRecords);
         return parse_FP3_Capacity(&own, Results(call), capacity, count, replyType, answer, answerLen, call.ticket);
+    });
+}
+
+// The records hold the bytes stored, not the value's full length: the JSON
+// reports what it carries.
+uint32_t Json_parse_GetEcr(char* resultsBuf, int32_t resultsMax, uint16_t* count, uint32_t replyType,
+                           const uint8_t* answer, uint16_t answerLen, int32_t n, int32_t d) {
+    Call c;
+    c.recordOut = Out{resultsBuf, resultsMax};
+    c.count = n;
+    c.dataLen = d;
+    return RunShellWith(kParseGetEcr, c, [&](Call& call) {
+        uint16_t records = static_cast<uint16_t>(n < 0xFFFF ? n : 0xFFFF);
+        return ecrdata::ParseGetEcr(Results(call), records, count, replyType, answer, answerLen, true);
     });
 }

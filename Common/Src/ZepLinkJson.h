@@ -319,5 +319,10 @@ ZEPLINK_API uint32_t Json_FP3_MultipleCommand(uint32_t hInt, uint64_t *phTrx, ch
 ZEPLINK_API uint32_t Json_parse_FP3(uint64_t hTrx, char *resultsBuf, int32_t resultsMax, uint16_t *count,
                                     uint32_t replyType, const uint8_t *answer, uint16_t answerLen, char *ticketBuf,
                                     int32_t ticketMax, int32_t n, int32_t d);
+/* Decodes a data answer received elsewhere into n return records of d data
+ * bytes each; a record's data length is the number of bytes stored. The
+ * sizes are checked as for Json_parse_FP3. */
+ZEPLINK_API uint32_t Json_parse_GetEcr(char *resultsBuf, int32_t resultsMax, uint16_t *count, uint32_t replyType,
+                                       const uint8_t *answer, uint16_t answerLen, int32_t n, int32_t d);
 
 #endif
