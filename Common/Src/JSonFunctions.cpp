@@ -48,6 +48,9 @@ void EntryLine(const Shell& row, const Call& c) {
     case Entry::Builder:
         VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", row.name, c.maxSize, to);
         break;
+    case Entry::HandleShown:
+        VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", row.name, to, c.hInt);
+        break;
     }
 }
 
@@ -166,6 +169,9 @@ uint32_t RunShell(const Shell& row, Call& c, Twin twin, void* ctx) {
     }
     if (row.handleLine)
         VOV_TRACE(c.itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(c.handle ? *c.handle : 0));
+    if (row.hIntLine)
+        VOV_TRACE(nullptr, FUNCTION, "hInt:%016llX",
+                  static_cast<unsigned long long>(c.hIntOut ? *c.hIntOut : 0));
     if (row.entry == Entry::Builder && !c.refused) {
         const int32_t length = static_cast<int32_t>(rc);
         VOV_TRACE(nullptr, FUNCTION, "<<<<< %s (return:%d) %s (Max:%d Line:%d)", row.name, length,
@@ -716,6 +722,42 @@ constexpr Shell kMultipleCommand{"Json_FP3_MultipleCommand",
                                  DumpBatch,
                                  InitResults,
                                  true};
+// ---- Settings rows ----
+// The settings record lives on the export's stack: the rows allocate
+// nothing, and only the handle update runs the prologue itself.
+
+bool ReadInterfaceSettings(Call& c) {
+    int32_t version = 0;   // the writer always gives the newest form
+    return JsonToInterfaceXmlData(c.itf, c.in, static_cast<ST_INTERFACE_XML_DATA*>(c.record), &version);
+}
+bool WriteInterfaceSettings(Call& c) {
+    return InterfaceXmlDataToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                  static_cast<ST_INTERFACE_XML_DATA*>(c.record), 1);
+}
+bool ReadGlobalSettings(Call& c) { return JsonToGlobalXmlData(c.itf, c.in, static_cast<ST_GLOBAL_XML_DATA*>(c.record)); }
+bool WriteGlobalSettings(Call& c) {
+    return GlobalXmlDataToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_GLOBAL_XML_DATA*>(c.record));
+}
+// The twin would refuse a null pointer too, but its value is logged first.
+uint32_t HandlePointerGiven(const Call& c) { return c.hIntOut ? 0 : DLL_RETCODE_FAIL; }
+
+constexpr Shell Settings(const char* name, Entry entry, Step read, Step write) {
+    return Shell{name, entry, {}, 0, -1, read, {write, nullptr}};
+}
+constexpr Shell kCreateInterface{"Json_FP3_CreateInterface", Entry::HandleShown, {}, 0, -1, ReadInterfaceSettings,
+                                 {nullptr, nullptr}, HandlePointerGiven, nullptr, false, nullptr, false, true};
+constexpr Shell kGetInterfaceXmlDataByID =
+    Settings("Json_FP3_GetInterfaceXmlDataByID", Entry::NoHandle, nullptr, WriteInterfaceSettings);
+constexpr Shell kGetInterfaceXmlDataByHandle =
+    Settings("Json_FP3_GetInterfaceXmlDataByHandle", Entry::HandleShown, nullptr, WriteInterfaceSettings);
+constexpr Shell kUpdateInterfaceXmlDataByID =
+    Settings("Json_FP3_UpdateInterfaceXmlDataByID", Entry::NoHandle, ReadInterfaceSettings, nullptr);
+constexpr Shell kUpdateInterfaceXmlDataByHandle =
+    Settings("Json_FP3_UpdateInterfaceXmlDataByHandle", Entry::Handle, ReadInterfaceSettings, nullptr);
+constexpr Shell kGetGlobalXmlData = Settings("Json_FP3_GetGlobalXmlData", Entry::NoHandle, nullptr, WriteGlobalSettings);
+constexpr Shell kUpdateGlobalXmlData =
+    Settings("Json_FP3_UpdateGlobalXmlData", Entry::NoHandle, ReadGlobalSettings, nullptr);
+
 constexpr Shell kParseGetEcr{"Json_parse_GetEcr", Entry::NoHandle, {kResultBlock, kDataBlock}, 2, -1, nullptr,
                              {WriteResults, nullptr}, ParseSizesFit, InitResults};
 constexpr Shell kParseFP3{"Json_parse_FP3",
@@ -1557,4 +1599,62 @@ uint32_t Json_parse_GetEcr(char* resultsBuf, int32_t resultsMax, uint16_t* count
         uint16_t records = static_cast<uint16_t>(n < 0xFFFF ? n : 0xFFFF);
         return ecrdata::ParseGetEcr(Results(call), records, count, replyType, answer, answerLen, true);
     });
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename F>
+uint32_t SettingsCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, F&& twin,
+                         const uint32_t* hIntOut = nullptr) {
+    T settings;
+    memset(&settings, 0, sizeof settings);
+    Call c;
+    c.hInt = hInt;
+    c.in = json;
+    c.recordOut = Out{buf, max};
+    c.record = &settings;
+    c.hIntOut = hIntOut;
+    return RunShellWith(row, c, [&](Call&) { return twin(&settings); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_CreateInterface(uint32_t* hInt, const char* id, uint8_t isDefault, const char* settingsJson) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(
+        kCreateInterface, hInt ? *hInt : 0, settingsJson, nullptr, 0,
+        [&](ST_INTERFACE_XML_DATA* s) { return FP3_CreateInterface(hInt, id, isDefault, s); }, hInt);
+}
+
+uint32_t Json_FP3_GetInterfaceXmlDataByID(const char* id, char* settingsBuf, int32_t settingsMax) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(kGetInterfaceXmlDataByID, 0, nullptr, settingsBuf, settingsMax,
+                                                  [&](ST_INTERFACE_XML_DATA* s) { return FP3_GetInterfaceXmlDataByID(id, s); });
+}
+
+uint32_t Json_FP3_GetInterfaceXmlDataByHandle(uint32_t hInt, char* settingsBuf, int32_t settingsMax) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(
+        kGetInterfaceXmlDataByHandle, hInt, nullptr, settingsBuf, settingsMax,
+        [&](ST_INTERFACE_XML_DATA* s) { return FP3_GetInterfaceXmlDataByHandle(hInt, s); });
+}
+
+uint32_t Json_FP3_UpdateInterfaceXmlDataByID(const char* id, const char* settingsJson) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(kUpdateInterfaceXmlDataByID, 0, settingsJson, nullptr, 0,
+                                                  [&](ST_INTERFACE_XML_DATA* s) { return FP3_UpdateInterfaceXmlDataByID(id, s); });
+}
+
+uint32_t Json_FP3_UpdateInterfaceXmlDataByHandle(uint32_t hInt, const char* settingsJson) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(
+        kUpdateInterfaceXmlDataByHandle, hInt, settingsJson, nullptr, 0,
+        [&](ST_INTERFACE_XML_DATA* s) { return FP3_UpdateInterfaceXmlDataByHandle(hInt, s); });
+}
+
+uint32_t Json_FP3_GetGlobalXmlData(char* settingsBuf, int32_t settingsMax) {
+    return SettingsCommand<ST_GLOBAL_XML_DATA>(kGetGlobalXmlData, 0, nullptr, settingsBuf, settingsMax,
+                                               [&](ST_GLOBAL_XML_DATA* s) { return FP3_GetGlobalXmlData(s); });
+}
+
+uint32_t Json_FP3_UpdateGlobalXmlData(const char* settingsJson) {
+    return SettingsCommand<ST_GLOBAL_XML_DATA>(kUpdateGlobalXmlData, 0, settingsJson, nullptr, 0,
+                                               [&](ST_GLOBAL_XML_DATA* s) { return FP3_UpdateGlobalXmlData(s); });
 }

@@ -301,6 +301,20 @@ ZEPLINK_API int32_t Json_prepare_Date(uint8_t *buf, int32_t MaxSize, uint32_t ta
                                       const char *text, const char *mask, const char *dateJson, char *dateBuf,
                                       int32_t dateMax, uint32_t timeout);
 
+/* ---- Settings -------------------------------------------------------------
+ * The interface and global settings as JSON. Only the handle update runs
+ * the handle check itself; the others leave it to their twins. A null
+ * handle pointer in Json_FP3_CreateInterface gives 0xF00B. */
+
+ZEPLINK_API uint32_t Json_FP3_CreateInterface(uint32_t *hInt, const char *id, uint8_t isDefault,
+                                              const char *settingsJson);
+ZEPLINK_API uint32_t Json_FP3_GetInterfaceXmlDataByID(const char *id, char *settingsBuf, int32_t settingsMax);
+ZEPLINK_API uint32_t Json_FP3_GetInterfaceXmlDataByHandle(uint32_t hInt, char *settingsBuf, int32_t settingsMax);
+ZEPLINK_API uint32_t Json_FP3_UpdateInterfaceXmlDataByID(const char *id, const char *settingsJson);
+ZEPLINK_API uint32_t Json_FP3_UpdateInterfaceXmlDataByHandle(uint32_t hInt, const char *settingsJson);
+ZEPLINK_API uint32_t Json_FP3_GetGlobalXmlData(char *settingsBuf, int32_t settingsMax);
+ZEPLINK_API uint32_t Json_FP3_UpdateGlobalXmlData(const char *settingsJson);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives
