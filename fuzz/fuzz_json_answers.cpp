@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "ZepLink.h"
@@ -65,5 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckText(results.data(), resultsRoom);
     }
     if (rc != 0xF022u && count > (n < 1024 ? n : 1024)) abort();
+
+    // The data answer parser on the same bytes, n and d. It reads the
+    // message header (up to 6 bytes) before its length check: a shorter
+    // answer is its owner's open fault, kept out of this target for now.
+    if (answer.size() < 6) return 0;
+    count = 0;
+    std::fill(results.begin(), results.end(), '\0');
+    rc = Json_parse_GetEcr(resultsRoom ? results.data() : nullptr, resultsRoom, &count, kTypes[data[7] & 3],
+                           answer.data(), static_cast<uint16_t>(answer.size()), n, d);
+    if (rc != 0xF025u && rc != 0xF022u) CheckText(results.data(), resultsRoom);
+    if (rc != 0xF022u && count > n) abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FiscalPrinter.h"
+#include "GetEcr.h"
 #include "VovInterface.h"
 #include "VovJson.h"
 #include "VovLink.h"
@@ -46,6 +47,9 @@ void EntryLine(const Shell& row, const Call& c) {
         break;
     case Entry::Builder:
         VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(MaxSize: %d, TO: %d)", row.name, c.maxSize, to);
+        break;
+    case Entry::HandleShown:
+        VOV_TRACE(nullptr, FUNCTION, ">>>>> %s(TO : %d) (hInt:%08X)", row.name, to, c.hInt);
         break;
     }
 }
@@ -165,6 +169,9 @@ uint32_t RunShell(const Shell& row, Call& c, Twin twin, void* ctx) {
     }
     if (row.handleLine)
         VOV_TRACE(c.itf, FUNCTION, "hTrx:%08lX", static_cast<unsigned long>(c.handle ? *c.handle : 0));
+    if (row.hIntLine)
+        VOV_TRACE(nullptr, FUNCTION, "hInt:%016llX",
+                  static_cast<unsigned long long>(c.hIntOut ? *c.hIntOut : 0));
     if (row.entry == Entry::Builder && !c.refused) {
         const int32_t length = static_cast<int32_t>(rc);
         VOV_TRACE(nullptr, FUNCTION, "<<<<< %s (return:%d) %s (Max:%d Line:%d)", row.name, length,
@@ -366,13 +373,16 @@ bool WriteMessagesEx(Call& c) {
 
 // The return-record block holds count records followed by their areas'
 // capacities; the data block holds count areas of dataLen bytes.
-ST_MULTIPLE_RETURN_CODE* Results(Call& c) { return static_cast<ST_MULTIPLE_RETURN_CODE*>(c.block[1]); }
+// The return records are the first block that is not the ticket, their
+// data areas the block after them.
+ST_MULTIPLE_RETURN_CODE* Results(Call& c) { return static_cast<ST_MULTIPLE_RETURN_CODE*>(c.record); }
+uint8_t* DataAreas(Call& c) { return static_cast<uint8_t*>(c.block[c.ticket ? 2 : 1]); }
 uint32_t* Capacities(Call& c) { return reinterpret_cast<uint32_t*>(Results(c) + c.count); }
 
 void InitResults(Call& c) {
     ST_MULTIPLE_RETURN_CODE* r = Results(c);
     uint32_t* caps = Capacities(c);
-    uint8_t* data = static_cast<uint8_t*>(c.block[2]);
+    uint8_t* data = DataAreas(c);
     for (int64_t i = 0; i < c.count; ++i) {
         r[i].size = sizeof(ST_MULTIPLE_RETURN_CODE);
         r[i].lengthOfData = static_cast<uint16_t>(c.dataLen);
@@ -543,6 +553,65 @@ constexpr Shell kGetNACEInfo{"Json_FP3_GetNACEInfo", Entry::Handle, {Stamped<ST_
 constexpr Shell kGetLastTransInfo{"Json_FP3_GetLastTransInfo", Entry::Handle, {Stamped<ST_LAST_TRANS_INFO>()}, 1, -1,
                                   nullptr, {WriteLastTrans, nullptr}};
 
+// ---- Report and list rows ----
+
+// The report parameters; their reader's version selects the report's form.
+bool ReadParameters(Call& c) {
+    return JsonToFunctionParameters(c.itf, c.in, static_cast<ST_FUNCTION_PARAMETERS*>(c.record), &c.version);
+}
+bool WriteParameters(Call& c) {
+    return FunctionParametersToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                    static_cast<const ST_FUNCTION_PARAMETERS*>(c.record), c.version);
+}
+bool WriteZReport(Call& c) {
+    return ZReportToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_Z_REPORT*>(c.block[1]), c.version);
+}
+bool WriteZReportP16(Call& c) {
+    return ZReportP16ToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_Z_REPORT_P16*>(c.block[1]),
+                            c.version);
+}
+bool WriteDmReport(Call& c) {
+    return DmReportToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_DM_REPORT*>(c.block[1]), c.version);
+}
+bool WritePaymentResponse(Call& c) {
+    return PaymentResponseToJson(c.itf, c.recordOut.buf, static_cast<ST_PAYMENT_RESPONSE*>(c.record), Room(c.recordOut));
+}
+uint16_t Narrow16(int64_t n) { return static_cast<uint16_t>(n); }
+bool ReadUniqueIds(Call& c) {
+    return JsonToUniqueIds(c.itf, c.in, static_cast<ST_UNIQUE_ID*>(c.record), Narrow16(c.count));
+}
+bool WriteUniqueIds(Call& c) {
+    return UniqueIdsToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_UNIQUE_ID*>(c.record),
+                           Narrow16(c.count));
+}
+bool WriteHandles(Call& c) {
+    return HandleListToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_HANDLE_LIST*>(c.record),
+                            Narrow16(c.count));
+}
+
+constexpr Block kParameters{sizeof(ST_FUNCTION_PARAMETERS), Times::One, 0};
+constexpr Shell Report(const char* name, uint32_t bytes, Step write) {
+    return Shell{name, Entry::Handle, {kParameters, {bytes, Times::One, 0}}, 2, -1, ReadParameters, {write, nullptr}};
+}
+constexpr Shell kFunctionReadZReport = Report("Json_FP3_FunctionReadZReport", sizeof(ST_Z_REPORT), WriteZReport);
+constexpr Shell kFunctionReadZReportP16 =
+    Report("Json_FP3_FunctionReadZReportP16", sizeof(ST_Z_REPORT_P16), WriteZReportP16);
+constexpr Shell kFunctionReadDMReport = Report("Json_FP3_FunctionReadDM_Report", sizeof(ST_DM_REPORT), WriteDmReport);
+constexpr Shell kFunctionReports{"Json_FP3_FunctionReports", Entry::Handle, {kParameters}, 1, -1, ReadParameters,
+                                 {WriteParameters, nullptr}};
+constexpr Shell kFunctionChangeTicketHeader{"Json_FP3_FunctionChangeTicketHeader", Entry::Handle,
+                                            {{sizeof(ST_TICKET_HEADER), Times::One, 0}}, 1, -1, ReadHeader,
+                                            {WriteHeader, nullptr}};
+constexpr Shell kFunctionPaymentCheck{"Json_FP3_FunctionPaymentCheck", Entry::Handle,
+                                      {{sizeof(ST_PAYMENT_RESPONSE), Times::One, 0}}, 1, -1, nullptr,
+                                      {WritePaymentResponse, nullptr}};
+constexpr Shell kFunctionGetUniqueIdList{"Json_FP3_FunctionGetUniqueIdList", Entry::Handle,
+                                         {{sizeof(ST_UNIQUE_ID), Times::Count, 0}}, 1, -1, ReadUniqueIds,
+                                         {WriteUniqueIds, nullptr}};
+constexpr Shell kFunctionGetHandleList{"Json_FP3_FunctionGetHandleList", Entry::Handle,
+                                       {{sizeof(ST_HANDLE_LIST), Times::Count, 0}}, 1, -1, nullptr,
+                                       {WriteHandles, nullptr}};
+
 // ---- Builder rows ----
 
 constexpr Shell BuilderRow(const char* name, Block b, Step read, Step write, Check check = nullptr) {
@@ -653,6 +722,44 @@ constexpr Shell kMultipleCommand{"Json_FP3_MultipleCommand",
                                  DumpBatch,
                                  InitResults,
                                  true};
+// ---- Settings rows ----
+// The settings record lives on the export's stack: the rows allocate
+// nothing, and only the handle update runs the prologue itself.
+
+bool ReadInterfaceSettings(Call& c) {
+    int32_t version = 0;   // the writer always gives the newest form
+    return JsonToInterfaceXmlData(c.itf, c.in, static_cast<ST_INTERFACE_XML_DATA*>(c.record), &version);
+}
+bool WriteInterfaceSettings(Call& c) {
+    return InterfaceXmlDataToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                                  static_cast<ST_INTERFACE_XML_DATA*>(c.record), 1);
+}
+bool ReadGlobalSettings(Call& c) { return JsonToGlobalXmlData(c.itf, c.in, static_cast<ST_GLOBAL_XML_DATA*>(c.record)); }
+bool WriteGlobalSettings(Call& c) {
+    return GlobalXmlDataToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_GLOBAL_XML_DATA*>(c.record));
+}
+// The twin would refuse a null pointer too, but its value is logged first.
+uint32_t HandlePointerGiven(const Call& c) { return c.hIntOut ? 0 : DLL_RETCODE_FAIL; }
+
+constexpr Shell Settings(const char* name, Entry entry, Step read, Step write) {
+    return Shell{name, entry, {}, 0, -1, read, {write, nullptr}};
+}
+constexpr Shell kCreateInterface{"Json_FP3_CreateInterface", Entry::HandleShown, {}, 0, -1, ReadInterfaceSettings,
+                                 {nullptr, nullptr}, HandlePointerGiven, nullptr, false, nullptr, false, true};
+constexpr Shell kGetInterfaceXmlDataByID =
+    Settings("Json_FP3_GetInterfaceXmlDataByID", Entry::NoHandle, nullptr, WriteInterfaceSettings);
+constexpr Shell kGetInterfaceXmlDataByHandle =
+    Settings("Json_FP3_GetInterfaceXmlDataByHandle", Entry::HandleShown, nullptr, WriteInterfaceSettings);
+constexpr Shell kUpdateInterfaceXmlDataByID =
+    Settings("Json_FP3_UpdateInterfaceXmlDataByID", Entry::NoHandle, ReadInterfaceSettings, nullptr);
+constexpr Shell kUpdateInterfaceXmlDataByHandle =
+    Settings("Json_FP3_UpdateInterfaceXmlDataByHandle", Entry::Handle, ReadInterfaceSettings, nullptr);
+constexpr Shell kGetGlobalXmlData = Settings("Json_FP3_GetGlobalXmlData", Entry::NoHandle, nullptr, WriteGlobalSettings);
+constexpr Shell kUpdateGlobalXmlData =
+    Settings("Json_FP3_UpdateGlobalXmlData", Entry::NoHandle, ReadGlobalSettings, nullptr);
+
+constexpr Shell kParseGetEcr{"Json_parse_GetEcr", Entry::NoHandle, {kResultBlock, kDataBlock}, 2, -1, nullptr,
+                             {WriteResults, nullptr}, ParseSizesFit, InitResults};
 constexpr Shell kParseFP3{"Json_parse_FP3",
                           Entry::NoHandle,
                           {kTicket, kResultBlock, kDataBlock},
@@ -1269,6 +1376,98 @@ uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char* infoBuf, int32_t infoMax
     });
 }
 
+// ---- Reports and lists ------------------------------------------------------
+
+namespace {
+
+// A report read: the parameters and the report block the twin fills.
+template <typename T, typename F>
+uint32_t ReportCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, uint32_t timeout,
+                       F&& twin) {
+    Call c = HandleCall(hInt, json, buf, max, 0);
+    c.timeout = timeout;
+    return RunShellWith(row, c, [&](Call& call) {
+        return twin(static_cast<ST_FUNCTION_PARAMETERS*>(call.record), static_cast<T*>(call.block[1]));
+    });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_FunctionReadZReport(uint32_t hInt, const char* paramsJson, char* reportBuf, int32_t reportMax,
+                                      uint32_t timeout) {
+    return ReportCommand<ST_Z_REPORT>(kFunctionReadZReport, hInt, paramsJson, reportBuf, reportMax, timeout,
+                                      [&](ST_FUNCTION_PARAMETERS* p, ST_Z_REPORT* r) {
+                                          return FP3_FunctionReadZReport(hInt, p, r, timeout);
+                                      });
+}
+
+uint32_t Json_FP3_FunctionReadZReportP16(uint32_t hInt, const char* paramsJson, char* reportBuf, int32_t reportMax,
+                                         uint32_t timeout) {
+    return ReportCommand<ST_Z_REPORT_P16>(kFunctionReadZReportP16, hInt, paramsJson, reportBuf, reportMax, timeout,
+                                          [&](ST_FUNCTION_PARAMETERS* p, ST_Z_REPORT_P16* r) {
+                                              return FP3_FunctionReadZReportP16(hInt, p, r, timeout);
+                                          });
+}
+
+uint32_t Json_FP3_FunctionReadDM_Report(uint32_t hInt, const char* paramsJson, char* reportBuf, int32_t reportMax,
+                                        uint32_t timeout) {
+    return ReportCommand<ST_DM_REPORT>(kFunctionReadDMReport, hInt, paramsJson, reportBuf, reportMax, timeout,
+                                       [&](ST_FUNCTION_PARAMETERS* p, ST_DM_REPORT* r) {
+                                           return FP3_FunctionReadDM_Report(hInt, p, r, timeout);
+                                       });
+}
+
+// Its writer gives "{}" or nothing and never fails: the twin's code stands.
+uint32_t Json_FP3_FunctionReports(uint32_t hInt, uint32_t functionNo, const char* paramsJson, char* paramsBuf,
+                                  int32_t paramsMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionReports, hInt, paramsJson, paramsBuf, paramsMax, timeout, [&](void* p) {
+        return FP3_FunctionReports(hInt, functionNo, static_cast<ST_FUNCTION_PARAMETERS*>(p), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionChangeTicketHeader(uint32_t hInt, const char* supervisorPassword, uint16_t* headerTotal,
+                                             uint16_t* headerIndex, const char* headerJson, char* headerBuf,
+                                             int32_t headerMax, uint32_t timeout) {
+    return FunctionCommand(kFunctionChangeTicketHeader, hInt, headerJson, headerBuf, headerMax, timeout, [&](void* h) {
+        return FP3_FunctionChangeTicketHeader(hInt, supervisorPassword, headerTotal, headerIndex,
+                                              static_cast<ST_TICKET_HEADER*>(h), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionPaymentCheck(uint32_t hInt, const char* uniqueId, char* responseBuf, int32_t responseMax,
+                                       uint32_t timeout) {
+    return FunctionCommand(kFunctionPaymentCheck, hInt, nullptr, responseBuf, responseMax, timeout, [&](void* r) {
+        return FP3_FunctionPaymentCheck(hInt, uniqueId, static_cast<ST_PAYMENT_RESPONSE*>(r), timeout);
+    });
+}
+
+uint32_t Json_FP3_FunctionGetUniqueIdList(uint32_t hInt, const char* idsJson, char* idsBuf, int32_t idsMax,
+                                          uint16_t capacity, uint16_t startPosition, uint16_t* total, uint16_t* count,
+                                          uint32_t timeout) {
+    Call c = HandleCall(hInt, idsJson, idsBuf, idsMax, capacity);
+    c.timeout = timeout;
+    return RunShellWith(kFunctionGetUniqueIdList, c, [&](Call& call) {
+        return FP3_FunctionGetUniqueIdList(hInt, static_cast<ST_UNIQUE_ID*>(call.record), capacity, startPosition,
+                                           total, count, timeout);
+    });
+}
+
+// The twin's count may pass the capacity: only the block's handles are written.
+uint32_t Json_FP3_FunctionGetHandleList(uint32_t hInt, char* handlesBuf, int32_t handlesMax, uint8_t status,
+                                        uint16_t start, uint16_t capacity, uint16_t* total, uint16_t* count,
+                                        uint32_t timeout) {
+    Call c = HandleCall(hInt, nullptr, handlesBuf, handlesMax, capacity);
+    c.timeout = timeout;
+    return RunShellWith(kFunctionGetHandleList, c, [&](Call& call) {
+        uint16_t got = 0;
+        uint32_t rc = FP3_FunctionGetHandleList(hInt, static_cast<ST_HANDLE_LIST*>(call.record), status, start,
+                                                capacity, total, &got, timeout);
+        if (count) *count = got;
+        call.count = got < capacity ? got : capacity;
+        return rc;
+    });
+}
+
 // ---- Builders ----------------------------------------------------------------
 
 namespace {
@@ -1386,4 +1585,76 @@ uint32_t Json_parse_FP3(uint64_t hTrx, char* resultsBuf, int32_t resultsMax, uin
         uint16_t capacity = static_cast<uint16_t>(n < static_cast<int32_t>(kBatchRecords) ? n : kBatchRecords);
         return parse_FP3_Capacity(&own, Results(call), capacity, count, replyType, answer, answerLen, call.ticket);
     });
+}
+
+// The records hold the bytes stored, not the value's full length: the JSON
+// reports what it carries.
+uint32_t Json_parse_GetEcr(char* resultsBuf, int32_t resultsMax, uint16_t* count, uint32_t replyType,
+                           const uint8_t* answer, uint16_t answerLen, int32_t n, int32_t d) {
+    Call c;
+    c.recordOut = Out{resultsBuf, resultsMax};
+    c.count = n;
+    c.dataLen = d;
+    return RunShellWith(kParseGetEcr, c, [&](Call& call) {
+        uint16_t records = static_cast<uint16_t>(n < 0xFFFF ? n : 0xFFFF);
+        return ecrdata::ParseGetEcr(Results(call), records, count, replyType, answer, answerLen, true);
+    });
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename F>
+uint32_t SettingsCommand(const Shell& row, uint32_t hInt, const char* json, char* buf, int32_t max, F&& twin,
+                         const uint32_t* hIntOut = nullptr) {
+    T settings;
+    memset(&settings, 0, sizeof settings);
+    Call c;
+    c.hInt = hInt;
+    c.in = json;
+    c.recordOut = Out{buf, max};
+    c.record = &settings;
+    c.hIntOut = hIntOut;
+    return RunShellWith(row, c, [&](Call&) { return twin(&settings); });
+}
+
+}  // namespace
+
+uint32_t Json_FP3_CreateInterface(uint32_t* hInt, const char* id, uint8_t isDefault, const char* settingsJson) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(
+        kCreateInterface, hInt ? *hInt : 0, settingsJson, nullptr, 0,
+        [&](ST_INTERFACE_XML_DATA* s) { return FP3_CreateInterface(hInt, id, isDefault, s); }, hInt);
+}
+
+uint32_t Json_FP3_GetInterfaceXmlDataByID(const char* id, char* settingsBuf, int32_t settingsMax) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(kGetInterfaceXmlDataByID, 0, nullptr, settingsBuf, settingsMax,
+                                                  [&](ST_INTERFACE_XML_DATA* s) { return FP3_GetInterfaceXmlDataByID(id, s); });
+}
+
+uint32_t Json_FP3_GetInterfaceXmlDataByHandle(uint32_t hInt, char* settingsBuf, int32_t settingsMax) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(
+        kGetInterfaceXmlDataByHandle, hInt, nullptr, settingsBuf, settingsMax,
+        [&](ST_INTERFACE_XML_DATA* s) { return FP3_GetInterfaceXmlDataByHandle(hInt, s); });
+}
+
+uint32_t Json_FP3_UpdateInterfaceXmlDataByID(const char* id, const char* settingsJson) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(kUpdateInterfaceXmlDataByID, 0, settingsJson, nullptr, 0,
+                                                  [&](ST_INTERFACE_XML_DATA* s) { return FP3_UpdateInterfaceXmlDataByID(id, s); });
+}
+
+uint32_t Json_FP3_UpdateInterfaceXmlDataByHandle(uint32_t hInt, const char* settingsJson) {
+    return SettingsCommand<ST_INTERFACE_XML_DATA>(
+        kUpdateInterfaceXmlDataByHandle, hInt, settingsJson, nullptr, 0,
+        [&](ST_INTERFACE_XML_DATA* s) { return FP3_UpdateInterfaceXmlDataByHandle(hInt, s); });
+}
+
+uint32_t Json_FP3_GetGlobalXmlData(char* settingsBuf, int32_t settingsMax) {
+    return SettingsCommand<ST_GLOBAL_XML_DATA>(kGetGlobalXmlData, 0, nullptr, settingsBuf, settingsMax,
+                                               [&](ST_GLOBAL_XML_DATA* s) { return FP3_GetGlobalXmlData(s); });
+}
+
+uint32_t Json_FP3_UpdateGlobalXmlData(const char* settingsJson) {
+    return SettingsCommand<ST_GLOBAL_XML_DATA>(kUpdateGlobalXmlData, 0, settingsJson, nullptr, 0,
+                                               [&](ST_GLOBAL_XML_DATA* s) { return FP3_UpdateGlobalXmlData(s); });
 }

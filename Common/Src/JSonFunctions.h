@@ -30,6 +30,8 @@ enum class Entry : uint8_t {
     NoHandle,    // ">>>>> %s(TO : %d)", no prologue, lines without interface
     Builder,     // ">>>>> %s(MaxSize: %d, TO: %d)", no prologue; the twin's
                  // result is a length, its exit line the builders' own
+    HandleShown, // ">>>>> %s(TO : %d) (hInt:%08X)", no prologue, lines without
+                 // interface (the twin checks the handle)
 };
 
 // What multiplies a block's bytes.
@@ -65,6 +67,7 @@ struct Call {
     int32_t version = 0;                // found by the reader, given to the writer
     uint8_t shape = 0;                  // the pairing request's shape, for its answer
     int32_t maxSize = 0;                // a builder's command buffer room
+    const uint32_t* hIntOut = nullptr;  // the new interface's handle (hIntLine)
     bool refused = false;               // the result is the shell's, not the twin's
     CVovInterface* itf = nullptr;
     void* block[kMaxBlocks] = {};
@@ -91,6 +94,7 @@ struct Shell {
     // first reader then runs right after the first block).
     Step readSecond = nullptr;
     bool clearOnNoMemory = false;   // an empty record text when a block cannot be had
+    bool hIntLine = false;          // "hInt:" with *c.handle in 16 digits before the exit line
 };
 
 using Twin = uint32_t (*)(Call& c, void* ctx);

@@ -209,6 +209,36 @@ ZEPLINK_API uint32_t Json_FP3_GetAllowedKDVInfo(uint32_t hInt, char *infoBuf, in
 ZEPLINK_API uint32_t Json_FP3_GetNACEInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
 ZEPLINK_API uint32_t Json_FP3_GetLastTransInfo(uint32_t hInt, char *infoBuf, int32_t infoMax, uint32_t timeout);
 
+/* ---- Reports and lists ----------------------------------------------------
+ * The report reads take their parameters as JSON; the report is written in
+ * the form the parameters' shape selects (flat 0, nested 1).
+ * Json_FP3_FunctionReports writes "{}" when the buffer holds 3 bytes and
+ * nothing otherwise; it returns the twin's code either way. The unique-id
+ * list is read and written with the capacity as its count; the handle list
+ * writes the handles of the answer, at most capacity, and *count keeps the
+ * ECR's number. */
+
+ZEPLINK_API uint32_t Json_FP3_FunctionReadZReport(uint32_t hInt, const char *paramsJson, char *reportBuf,
+                                                  int32_t reportMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionReadZReportP16(uint32_t hInt, const char *paramsJson, char *reportBuf,
+                                                     int32_t reportMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionReadDM_Report(uint32_t hInt, const char *paramsJson, char *reportBuf,
+                                                    int32_t reportMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionReports(uint32_t hInt, uint32_t functionNo, const char *paramsJson,
+                                              char *paramsBuf, int32_t paramsMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionChangeTicketHeader(uint32_t hInt, const char *supervisorPassword,
+                                                         uint16_t *headerTotal, uint16_t *headerIndex,
+                                                         const char *headerJson, char *headerBuf, int32_t headerMax,
+                                                         uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionPaymentCheck(uint32_t hInt, const char *uniqueId, char *responseBuf,
+                                                   int32_t responseMax, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionGetUniqueIdList(uint32_t hInt, const char *idsJson, char *idsBuf, int32_t idsMax,
+                                                      uint16_t capacity, uint16_t startPosition, uint16_t *total,
+                                                      uint16_t *count, uint32_t timeout);
+ZEPLINK_API uint32_t Json_FP3_FunctionGetHandleList(uint32_t hInt, char *handlesBuf, int32_t handlesMax,
+                                                    uint8_t status, uint16_t start, uint16_t capacity,
+                                                    uint16_t *total, uint16_t *count, uint32_t timeout);
+
 /* ---- Documents of the receipt, close, payment slip, inquiry, loyalty ------
  * The documents are read from JSON and sent; the ticket comes back
  * (Json_FP3_SendSMMData: its twin refuses every call with 0xF040).
@@ -271,6 +301,20 @@ ZEPLINK_API int32_t Json_prepare_Date(uint8_t *buf, int32_t MaxSize, uint32_t ta
                                       const char *text, const char *mask, const char *dateJson, char *dateBuf,
                                       int32_t dateMax, uint32_t timeout);
 
+/* ---- Settings -------------------------------------------------------------
+ * The interface and global settings as JSON. Only the handle update runs
+ * the handle check itself; the others leave it to their twins. A null
+ * handle pointer in Json_FP3_CreateInterface gives 0xF00B. */
+
+ZEPLINK_API uint32_t Json_FP3_CreateInterface(uint32_t *hInt, const char *id, uint8_t isDefault,
+                                              const char *settingsJson);
+ZEPLINK_API uint32_t Json_FP3_GetInterfaceXmlDataByID(const char *id, char *settingsBuf, int32_t settingsMax);
+ZEPLINK_API uint32_t Json_FP3_GetInterfaceXmlDataByHandle(uint32_t hInt, char *settingsBuf, int32_t settingsMax);
+ZEPLINK_API uint32_t Json_FP3_UpdateInterfaceXmlDataByID(const char *id, const char *settingsJson);
+ZEPLINK_API uint32_t Json_FP3_UpdateInterfaceXmlDataByHandle(uint32_t hInt, const char *settingsJson);
+ZEPLINK_API uint32_t Json_FP3_GetGlobalXmlData(char *settingsBuf, int32_t settingsMax);
+ZEPLINK_API uint32_t Json_FP3_UpdateGlobalXmlData(const char *settingsJson);
+
 /* ---- Batch and answer parsing -------------------------------------------
  * Json_FP3_MultipleCommand sends the caller's concatenated command groups
  * in one exchange (behind the handle when *phTrx is not 0); *phTrx receives
@@ -289,6 +333,11 @@ ZEPLINK_API uint32_t Json_FP3_MultipleCommand(uint32_t hInt, uint64_t *phTrx, ch
 ZEPLINK_API uint32_t Json_parse_FP3(uint64_t hTrx, char *resultsBuf, int32_t resultsMax, uint16_t *count,
                                     uint32_t replyType, const uint8_t *answer, uint16_t answerLen, char *ticketBuf,
                                     int32_t ticketMax, int32_t n, int32_t d);
+/* Decodes a data answer received elsewhere into n return records of d data
+ * bytes each; a record's data length is the number of bytes stored. The
+ * sizes are checked as for Json_parse_FP3. */
+ZEPLINK_API uint32_t Json_parse_GetEcr(char *resultsBuf, int32_t resultsMax, uint16_t *count, uint32_t replyType,
+                                       const uint8_t *answer, uint16_t answerLen, int32_t n, int32_t d);
 
 /* ---- Journal, file system and database -----------------------------------
  * The journal and module readers take the record's text (its values stand

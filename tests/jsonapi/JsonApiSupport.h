@@ -151,6 +151,11 @@ inline std::string LoyaltyQueryJson() {
         return LoyaltyServiceReqToJson(nullptr, b, m, l);
     });
 }
+// Report parameters in their flat shape (version 0).
+inline std::string ParametersJson() {
+    return R"({"EKUNo":1,"ZNo_Start":5,"FNo_Start":6,"supervisor":"","cashier":"","date_Start":null,)"
+           R"("time_Start":null,"ZNo_Finish":9,"FNo_Finish":10,"date_Finish":null,"time_Finish":null})";
+}
 inline std::string CardJson() { return R"({"inputType":1,"pan":"4543210000000001","holderName":"H","type":"VSA"})"; }
 template <typename T, bool (*Write)(CVovInterface*, char*, int32_t, const T*)>
 std::string RecordJson() {

@@ -22,6 +22,7 @@ struct Env {
     uint64_t handle = kTrx;   // MultipleCommand in and out
     uint8_t total = 0, received = 0;   // table reads
     uint16_t index = 0;
+    uint16_t total16 = 0, count16 = 0;   // the unique-id and handle lists
 };
 
 enum class Output { Ticket, NullTicket, TicketAndRecord, Record, Nothing };
@@ -32,6 +33,7 @@ struct Row {
     Output output;
     std::function<std::string()> json;   // valid input (readers only)
     std::function<uint32_t(Env&)> call;
+    std::function<uint32_t(uint32_t)> twin = nullptr;   // the twin's own code, where the ECR does not serve it whole
 };
 
 // Three commands: the return-record writer leaves out the one of index 0.
@@ -195,6 +197,69 @@ const std::vector<Row>& Rows() {
          [](Env& e) { return Json_FP3_GetNACEInfo(e.hInt, e.record, e.recordMax, kTimeout); }},
         {"Json_FP3_GetLastTransInfo", false, Output::Record, nullptr,
          [](Env& e) { return Json_FP3_GetLastTransInfo(e.hInt, e.record, e.recordMax, kTimeout); }},
+        {"Json_FP3_FunctionReadZReport", true, Output::Record, ParametersJson,
+         [](Env& e) { return Json_FP3_FunctionReadZReport(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout); },
+         [](uint32_t h) {
+             std::unique_ptr<ST_Z_REPORT> r(new ST_Z_REPORT());
+             ST_FUNCTION_PARAMETERS p = {};
+             return FP3_FunctionReadZReport(h, &p, r.get(), kTimeout);
+         }},
+        {"Json_FP3_FunctionReadZReportP16", true, Output::Record, ParametersJson,
+         [](Env& e) { return Json_FP3_FunctionReadZReportP16(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout); },
+         [](uint32_t h) {
+             std::unique_ptr<ST_Z_REPORT_P16> r(new ST_Z_REPORT_P16());
+             ST_FUNCTION_PARAMETERS p = {};
+             return FP3_FunctionReadZReportP16(h, &p, r.get(), kTimeout);
+         }},
+        {"Json_FP3_FunctionReadDM_Report", true, Output::Record, ParametersJson,
+         [](Env& e) { return Json_FP3_FunctionReadDM_Report(e.hInt, e.json.c_str(), e.record, e.recordMax, kTimeout); },
+         [](uint32_t h) {
+             std::unique_ptr<ST_DM_REPORT> r(new ST_DM_REPORT());
+             ST_FUNCTION_PARAMETERS p = {};
+             return FP3_FunctionReadDM_Report(h, &p, r.get(), kTimeout);
+         }},
+        {"Json_FP3_FunctionReports", true, Output::Record, ParametersJson,
+         [](Env& e) { return Json_FP3_FunctionReports(e.hInt, 1, e.json.c_str(), e.record, e.recordMax, kTimeout); },
+         [](uint32_t h) {
+             ST_FUNCTION_PARAMETERS p = {};
+             return FP3_FunctionReports(h, 1, &p, kTimeout);
+         }},
+        {"Json_FP3_FunctionChangeTicketHeader", true, Output::Record, [] { return HeaderJson(); },
+         [](Env& e) {
+             return Json_FP3_FunctionChangeTicketHeader(e.hInt, "0000", &e.total16, &e.index, e.json.c_str(), e.record,
+                                                        e.recordMax, kTimeout);
+         },
+         [](uint32_t h) {
+             ST_TICKET_HEADER t = {};
+             uint16_t a = 0, b = 0;
+             return FP3_FunctionChangeTicketHeader(h, "0000", &a, &b, &t, kTimeout);
+         }},
+        {"Json_FP3_FunctionPaymentCheck", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_FunctionPaymentCheck(e.hInt, "0123456789ABCDEF", e.record, e.recordMax, kTimeout); },
+         [](uint32_t h) {
+             std::unique_ptr<ST_PAYMENT_RESPONSE> r(new ST_PAYMENT_RESPONSE());
+             return FP3_FunctionPaymentCheck(h, "0123456789ABCDEF", r.get(), kTimeout);
+         }},
+        {"Json_FP3_FunctionGetUniqueIdList", true, Output::Record, [] { return std::string("[null,null,null,null]"); },
+         [](Env& e) {
+             return Json_FP3_FunctionGetUniqueIdList(e.hInt, e.json.c_str(), e.record, e.recordMax, 4, 0, &e.total16,
+                                                     &e.count16, kTimeout);
+         },
+         [](uint32_t h) {
+             ST_UNIQUE_ID ids[4] = {};
+             uint16_t a = 0, b = 0;
+             return FP3_FunctionGetUniqueIdList(h, ids, 4, 0, &a, &b, kTimeout);
+         }},
+        {"Json_FP3_FunctionGetHandleList", false, Output::Record, nullptr,
+         [](Env& e) {
+             return Json_FP3_FunctionGetHandleList(e.hInt, e.record, e.recordMax, 0, 0, 2, &e.total16, &e.count16,
+                                                   kTimeout);
+         },
+         [](uint32_t h) {
+             ST_HANDLE_LIST l[2] = {};
+             uint16_t a = 0, b = 0;
+             return FP3_FunctionGetHandleList(h, l, 0, 0, 2, &a, &b, kTimeout);
+         }},
         {"Json_FP3_Plus", false, Output::Ticket, nullptr,
          [](Env& e) { return Json_FP3_Plus(e.hInt, kTrx, 100, "ART", e.ticket, e.ticketMax, 0, kTimeout); }},
         {"Json_FP3_Minus", false, Output::Ticket, nullptr,
@@ -269,7 +334,9 @@ bool HasRecord(const Row& row) { return row.output != Output::Ticket && row.outp
 size_t Requests(const Row& row) { return Is(row, "Json_FP3_StartPairingInit") ? 4 : Is(row, "Json_FP3_GetTicket") ? 0 : 1; }
 int Blocks(const Row& row) {
     if (Is(row, "Json_FP3_MultipleCommand")) return 3;
-    if (Is(row, "Json_FP3_GetPLU") || Is(row, "Json_FP3_LoyaltyProcess") || Is(row, "Json_FP3_FunctionBankingRefundExt"))
+    if (Is(row, "Json_FP3_GetPLU") || Is(row, "Json_FP3_LoyaltyProcess") || Is(row, "Json_FP3_FunctionBankingRefundExt") ||
+        Is(row, "Json_FP3_FunctionReadZReport") || Is(row, "Json_FP3_FunctionReadZReportP16") ||
+        Is(row, "Json_FP3_FunctionReadDM_Report"))
         return 2;
     if (Is(row, "Json_FP3_Close")) return 1;
     if (row.output == Output::Ticket && row.reads) return 2;   // a document and the ticket
@@ -292,7 +359,13 @@ const std::map<std::string, bool> kHandleOnly = {
     {"Json_FP3_FunctionBankingRefundExt", true}, {"Json_FP3_GetVasPaymentServiceInfo", false},
     {"Json_FP3_Get24HResetTime", true}, {"Json_FP3_Set24HResetTime", true}, {"Json_FP3_GetAllowedKDVInfo", true},
     {"Json_FP3_GetNACEInfo", true}, {"Json_FP3_GetLastTransInfo", true},
+    {"Json_FP3_FunctionReadZReport", true}, {"Json_FP3_FunctionReadZReportP16", true},
+    {"Json_FP3_FunctionReadDM_Report", true}, {"Json_FP3_FunctionReports", true},
+    {"Json_FP3_FunctionChangeTicketHeader", true}, {"Json_FP3_FunctionPaymentCheck", true},
+    {"Json_FP3_FunctionGetUniqueIdList", true}, {"Json_FP3_FunctionGetHandleList", true},
 };
+// The report-function writer never fails: the twin's code stands whatever the room.
+bool WriterNeverFails(const Row& row) { return Is(row, "Json_FP3_FunctionReports"); }
 
 std::string EntryLine(const Row& row, uint32_t hInt) {
     char entry[160];
@@ -360,7 +433,10 @@ TEST_P(JsonRows, OutputOfOneByteFailsAfterTheExchange) {
         }
         if (HasRecord(row)) {
             Run r = Call(row, json, kBig, 1);
-            EXPECT_EQ(r.rc, DLL_RETCODE_JSON_ERROR) << row.name;
+            EXPECT_EQ(r.rc, WriterNeverFails(row) ? row.twin(hInt) : DLL_RETCODE_JSON_ERROR) << row.name;
+            if (WriterNeverFails(row)) {
+                EXPECT_EQ(record[0], '\x7F') << row.name << ": no room for \"{}\"";
+            }
             EXPECT_EQ(r.requests, Requests(row) ? Requests(row) : r.requests) << row.name;
         }
     }
@@ -387,6 +463,7 @@ TEST_P(JsonRows, SuccessGivesJsonTheLibraryReads) {
                                                           : FP3_GetDepartments_Ex(hInt, 2, &total, &received, d, 4);
         }
         if (Is(row, "Json_FP3_SendSMMData")) expected = 0xF040;
+        if (row.twin) expected = row.twin(hInt);
         Run r = Call(row, row.json ? row.json() : "", kBig, kBig);
         EXPECT_EQ(r.rc, expected) << row.name;
         if (expected != 0xF040) {
@@ -400,7 +477,12 @@ TEST_P(JsonRows, SuccessGivesJsonTheLibraryReads) {
             EXPECT_TRUE(JsonToTicket(nullptr, ticket.data(), t.get(), &v)) << row.name;
             EXPECT_NE(strstr(ticket.data(), "\"szTicketDate\""), nullptr) << row.name;   // the version-10 form
         }
-        if (HasRecord(row)) {
+        // The report function writes only "{}"; this ECR holds no handles.
+        if (WriterNeverFails(row)) {
+            EXPECT_STREQ(record.data(), "{}");
+        } else if (Is(row, "Json_FP3_FunctionGetHandleList")) {
+            EXPECT_STREQ(record.data(), "[]");
+        } else if (HasRecord(row)) {
             CVovJson doc;
             EXPECT_TRUE(doc.Parse(nullptr, record.data())) << row.name << ": " << std::string(record.data()).substr(0, 300);
             EXPECT_NE(doc.GetRoot(), nullptr) << row.name;
@@ -434,7 +516,7 @@ TEST_P(JsonRows, NullOutputBuffersHaveNoRoom) {
     for (const Row& row : Rows()) {
         if (row.output == Output::NullTicket || row.output == Output::Nothing) continue;
         Env e{hInt, row.json ? row.json() : "", nullptr, kBig, nullptr, kBig};
-        EXPECT_EQ(row.call(e), DLL_RETCODE_JSON_ERROR) << row.name;
+        EXPECT_EQ(row.call(e), WriterNeverFails(row) ? row.twin(hInt) : DLL_RETCODE_JSON_ERROR) << row.name;
     }
 }
 
