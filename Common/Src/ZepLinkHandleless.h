@@ -209,7 +209,19 @@ X(PLAIN, Json_FiscalPrinter_FunctionReadCard, (uint32_t readerTypes, const char 
 X(PLAIN, Json_VOD_StartPairingInit, (const char *requestJson, char *responseBuf, int32_t responseMax), Json_FP3_StartPairingInit, 0, (requestJson, responseBuf, responseMax), 0, 0) \
 X(PLAIN, Json_FiscalPrinter_FunctionBankingRefund, (const char *requestJson, char *requestBuf, int32_t requestMax, uint32_t timeout), Json_FP3_FunctionBankingRefund, timeout, (requestJson, requestBuf, requestMax, timeout), 0, 0) \
 X(PLAIN, Json_FiscalPrinter_GetPaymentApplicationInfo, (uint8_t *pTotal, uint8_t *pCount, const char *appsJson, char *appsBuf, int32_t appsMax, uint8_t capacity), Json_FP3_GetPaymentApplicationInfo, 0, (pTotal, pCount, appsJson, appsBuf, appsMax, capacity), 0, 0) \
-X(PLAIN, Json_FiscalPrinter_GetVasApplicationInfo, (uint8_t *pTotal, uint8_t *pCount, char *appsBuf, int32_t appsMax, uint16_t appType), Json_FP3_GetVasApplicationInfo, 0, (pTotal, pCount, appsBuf, appsMax, appType), 0, 0)
+X(PLAIN, Json_FiscalPrinter_GetVasApplicationInfo, (uint8_t *pTotal, uint8_t *pCount, char *appsBuf, int32_t appsMax, uint16_t appType), Json_FP3_GetVasApplicationInfo, 0, (pTotal, pCount, appsBuf, appsMax, appType), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionReadZReport, (const char *paramsJson, char *reportBuf, int32_t reportMax, uint32_t timeout), Json_FP3_FunctionReadZReport, timeout, (paramsJson, reportBuf, reportMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionReports, (uint32_t functionNo, const char *paramsJson, char *paramsBuf, int32_t paramsMax, uint32_t timeout), Json_FP3_FunctionReports, timeout, (functionNo, paramsJson, paramsBuf, paramsMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionChangeTicketHeader, (const char *supervisorPassword, uint16_t *headerTotal, uint16_t *headerIndex, const char *headerJson, char *headerBuf, int32_t headerMax, uint32_t timeout), Json_FP3_FunctionChangeTicketHeader, timeout, (supervisorPassword, headerTotal, headerIndex, headerJson, headerBuf, headerMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionGetUniqueIdList, (const char *idsJson, char *idsBuf, int32_t idsMax, uint16_t capacity, uint16_t startPosition, uint16_t *total, uint16_t *count, uint32_t timeout), Json_FP3_FunctionGetUniqueIdList, timeout, (idsJson, idsBuf, idsMax, capacity, startPosition, total, count, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionEkuReadInfo, (uint16_t function, const char *infoJson, char *infoBuf, int32_t infoMax, uint32_t timeout), Json_FP3_FunctionEkuReadInfo, timeout, (function, infoJson, infoBuf, infoMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionEkuReadHeader, (uint16_t index, const char *headerJson, char *headerBuf, int32_t headerMax, uint32_t timeout), Json_FP3_FunctionEkuReadHeader, timeout, (index, headerJson, headerBuf, headerMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionEkuSeek, (const char *infoJson, char *infoBuf, int32_t infoMax, uint32_t timeout), Json_FP3_FunctionEkuSeek, timeout, (infoJson, infoBuf, infoMax, timeout), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionEkuReadData, (uint16_t *dataLen, const char *infoJson, char *infoBuf, int32_t infoMax, uint32_t timeout), Json_FP3_FunctionEkuReadData, timeout, (dataLen, infoJson, infoBuf, infoMax, timeout), 0, 0) \
+X(PLAIN, Json_FileSystem_DirListFiles, (const char *dirName, const char *filesJson, char *filesBuf, int32_t filesMax, uint16_t capacity, uint16_t *fileCount), Json_FP3_FileSystem_DirListFiles, 0, (dirName, filesJson, filesBuf, filesMax, capacity, fileCount), 0, 0) \
+X(PLAIN, Json_Database_Execute, (const char *sql, char *resultBuf, int32_t resultMax), Json_FP3_Database_Execute, 0, (sql, resultBuf, resultMax), 0, 0) \
+X(PLAIN, Json_Database_QueryColomnCaptions, (char *resultBuf, int32_t resultMax), Json_FP3_Database_QueryColomnCaptions, 0, (resultBuf, resultMax), 0, 0) \
+X(PLAIN, Json_Database_QueryReadLine, (uint16_t lineCount, uint16_t columnCount, char *resultBuf, int32_t resultMax), Json_FP3_Database_QueryReadLine, 0, (lineCount, columnCount, resultBuf, resultMax), 0, 0)
 
 /* Every row-built wrapper. */
 #define ZEPLINK_HANDLELESS_ROWS(X) \
