@@ -773,15 +773,20 @@ uint32_t FP3_FunctionVasPaymentRefund(uint32_t hInt, ST_PAYMENT_REQUEST* request
 
 uint32_t FP3_FunctionBankingBatch(uint32_t hInt, uint16_t bkmId, uint16_t* bankCount, ST_MULTIPLE_BANK_RESPONSE* banks,
                                   uint32_t timeOut) {
+    return function::BankingBatch(hInt, bkmId, bankCount, banks, kBankCapacity, timeOut);
+}
+
+uint32_t function::BankingBatch(uint32_t hInt, uint16_t bkmId, uint16_t* bankCount, ST_MULTIPLE_BANK_RESPONSE* banks,
+                                uint16_t capacity, uint32_t timeOut) {
     static const char kName[] = "FP3_FunctionBankingBatch";
     if (!bankCount || !banks) return Refuse(kName, hInt, static_cast<int32_t>(timeOut));
     const RequestDef req = Row("FP3_FunctionBankingBatch_Sub");
     return RunExportWith(Export(kName), hInt, static_cast<int32_t>(timeOut), nullptr,
-                         {{banks, ZEPLINK_STRUCT_MULTIPLE_BANK_RESP, kBankCapacity}},
+                         {{banks, ZEPLINK_STRUCT_MULTIPLE_BANK_RESP, capacity}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              auto* rows = static_cast<ST_MULTIPLE_BANK_RESPONSE*>(recs[0]);
                              auto read = [&](uint32_t, const uint8_t* answer, uint16_t len) {
-                                 return DecodeBanks(answer, len, bankCount, rows, kBankCapacity);
+                                 return DecodeBanks(answer, len, bankCount, rows, capacity);
                              };
                              return Call(itf, buf, req, SaturateTimeout(timeOut),
                                          [&](GroupWriter& w) {

@@ -111,4 +111,10 @@ uint32_t DecodeBanks(const uint8_t* answer, uint16_t len, uint16_t* count, ST_MU
                      uint16_t capacity);
 uint32_t DecodeLastTrans(const uint8_t* answer, uint16_t len, ST_LAST_TRANS_INFO* info);
 
+// FP3_FunctionBankingBatch with the number of results the caller's array
+// holds (the export's is 1024): the count keeps the ECR's number, no result
+// beyond the capacity is written.
+uint32_t BankingBatch(uint32_t hInt, uint16_t bkmId, uint16_t* bankCount, ST_MULTIPLE_BANK_RESPONSE* banks,
+                      uint16_t capacity, uint32_t timeOut);
+
 }  // namespace function

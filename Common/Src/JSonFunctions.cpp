@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FiscalPrinter.h"
+#include "Function.h"
 #include "GetEcr.h"
 #include "VovInterface.h"
 #include "VovJson.h"
@@ -584,6 +585,10 @@ bool WriteUniqueIds(Call& c) {
     return UniqueIdsToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_UNIQUE_ID*>(c.record),
                            Narrow16(c.count));
 }
+bool WriteBanks(Call& c) {
+    return BankResponsesToJson(c.itf, c.recordOut.buf, Room(c.recordOut),
+                               static_cast<ST_MULTIPLE_BANK_RESPONSE*>(c.record), Narrow16(c.count));
+}
 bool WriteHandles(Call& c) {
     return HandleListToJson(c.itf, c.recordOut.buf, Room(c.recordOut), static_cast<ST_HANDLE_LIST*>(c.record),
                             Narrow16(c.count));
@@ -608,6 +613,10 @@ constexpr Shell kFunctionPaymentCheck{"Json_FP3_FunctionPaymentCheck", Entry::Ha
 constexpr Shell kFunctionGetUniqueIdList{"Json_FP3_FunctionGetUniqueIdList", Entry::Handle,
                                          {{sizeof(ST_UNIQUE_ID), Times::Count, 0}}, 1, -1, ReadUniqueIds,
                                          {WriteUniqueIds, nullptr}};
+constexpr uint16_t kJsonBankResults = 24;
+constexpr Shell kFunctionBankingBatch{"Json_FP3_FunctionBankingBatch", Entry::Handle,
+                                      {{sizeof(ST_MULTIPLE_BANK_RESPONSE), Times::Count, 0}}, 1, -1, nullptr,
+                                      {WriteBanks, nullptr}};
 constexpr Shell kFunctionGetHandleList{"Json_FP3_FunctionGetHandleList", Entry::Handle,
                                        {{sizeof(ST_HANDLE_LIST), Times::Count, 0}}, 1, -1, nullptr,
                                        {WriteHandles, nullptr}};
@@ -1449,6 +1458,22 @@ uint32_t Json_FP3_FunctionGetUniqueIdList(uint32_t hInt, const char* idsJson, ch
     return RunShellWith(kFunctionGetUniqueIdList, c, [&](Call& call) {
         return FP3_FunctionGetUniqueIdList(hInt, static_cast<ST_UNIQUE_ID*>(call.record), capacity, startPosition,
                                            total, count, timeout);
+    });
+}
+
+// The twin runs with 24 results; the bank count keeps the ECR's number and
+// at most 24 results are written.
+uint32_t Json_FP3_FunctionBankingBatch(uint32_t hInt, uint16_t bkmId, uint16_t* bankCount, char* banksBuf,
+                                       int32_t banksMax, uint32_t timeout) {
+    Call c = HandleCall(hInt, nullptr, banksBuf, banksMax, kJsonBankResults);
+    c.timeout = timeout;
+    return RunShellWith(kFunctionBankingBatch, c, [&](Call& call) {
+        uint16_t got = 0;
+        uint32_t rc = function::BankingBatch(hInt, bkmId, &got, static_cast<ST_MULTIPLE_BANK_RESPONSE*>(call.record),
+                                             kJsonBankResults, timeout);
+        if (bankCount) *bankCount = got;
+        call.count = got < kJsonBankResults ? got : kJsonBankResults;
+        return rc;
     });
 }
 

@@ -221,7 +221,8 @@ X(PLAIN, Json_FiscalPrinter_FunctionEkuReadData, (uint16_t *dataLen, const char 
 X(PLAIN, Json_FileSystem_DirListFiles, (const char *dirName, const char *filesJson, char *filesBuf, int32_t filesMax, uint16_t capacity, uint16_t *fileCount), Json_FP3_FileSystem_DirListFiles, 0, (dirName, filesJson, filesBuf, filesMax, capacity, fileCount), 0, 0) \
 X(PLAIN, Json_Database_Execute, (const char *sql, char *resultBuf, int32_t resultMax), Json_FP3_Database_Execute, 0, (sql, resultBuf, resultMax), 0, 0) \
 X(PLAIN, Json_Database_QueryColomnCaptions, (char *resultBuf, int32_t resultMax), Json_FP3_Database_QueryColomnCaptions, 0, (resultBuf, resultMax), 0, 0) \
-X(PLAIN, Json_Database_QueryReadLine, (uint16_t lineCount, uint16_t columnCount, char *resultBuf, int32_t resultMax), Json_FP3_Database_QueryReadLine, 0, (lineCount, columnCount, resultBuf, resultMax), 0, 0)
+X(PLAIN, Json_Database_QueryReadLine, (uint16_t lineCount, uint16_t columnCount, char *resultBuf, int32_t resultMax), Json_FP3_Database_QueryReadLine, 0, (lineCount, columnCount, resultBuf, resultMax), 0, 0) \
+X(PLAIN, Json_FiscalPrinter_FunctionBankingBatch, (uint16_t bkmId, uint16_t *bankCount, char *banksBuf, int32_t banksMax, uint32_t timeout), Json_FP3_FunctionBankingBatch, timeout, (bkmId, bankCount, banksBuf, banksMax, timeout), 0, 0)
 
 /* Every row-built wrapper. */
 #define ZEPLINK_HANDLELESS_ROWS(X) \

@@ -232,6 +232,10 @@ ZEPLINK_API uint32_t Json_FP3_FunctionChangeTicketHeader(uint32_t hInt, const ch
                                                          uint32_t timeout);
 ZEPLINK_API uint32_t Json_FP3_FunctionPaymentCheck(uint32_t hInt, const char *uniqueId, char *responseBuf,
                                                    int32_t responseMax, uint32_t timeout);
+/* Runs the banking batch for up to 24 banks: the bank count is the ECR's
+ * number, at most 24 results are written as JSON. */
+ZEPLINK_API uint32_t Json_FP3_FunctionBankingBatch(uint32_t hInt, uint16_t bkmId, uint16_t *bankCount, char *banksBuf,
+                                                   int32_t banksMax, uint32_t timeout);
 ZEPLINK_API uint32_t Json_FP3_FunctionGetUniqueIdList(uint32_t hInt, const char *idsJson, char *idsBuf, int32_t idsMax,
                                                       uint16_t capacity, uint16_t startPosition, uint16_t *total,
                                                       uint16_t *count, uint32_t timeout);

@@ -1,5 +1,5 @@
-// The handle list writes at most its capacity while the count keeps the
-// ECR's number; the unique-id list is written whole, as the text left it.
+// The handle list and the banking batch write at most their capacity while
+// the count keeps the ECR's number; the unique-id list is written whole, as the text left it.
 #include "JsonApiSupport.h"
 #include "SimDialogs.h"
 
@@ -38,6 +38,19 @@ TEST_P(JsonHandleList, HandleListClipsToItsCapacity) {
     CVovJson doc;
     EXPECT_TRUE(doc.Parse(nullptr, text.c_str())) << text;
     EXPECT_EQ(Elements(text, "\"Handle\""), 2u) << text;
+}
+
+// 1500 banks answered: the count keeps 1500, the JSON holds 24 results.
+TEST_P(JsonHandleList, BankingBatchWritesAtMost24Results) {
+    functions.SetFault(simecr::FunctionFault::ManyBanks);
+    std::vector<char> out(65536, '\x7F');
+    uint16_t count = 0;
+    ASSERT_EQ(Json_FP3_FunctionBankingBatch(hInt, 62, &count, out.data(), static_cast<int32_t>(out.size()), 2000), 0u);
+    EXPECT_EQ(count, 1500u);
+    std::string text(out.data());
+    CVovJson doc;
+    EXPECT_TRUE(doc.Parse(nullptr, text.c_str())) << text;
+    EXPECT_EQ(Elements(text, "\"rescode\""), 24u) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, JsonHandleList, ::testing::Values(Line::Tcp, Line::Pty), LineName);

@@ -250,6 +250,13 @@ const std::vector<Row>& Rows() {
              uint16_t a = 0, b = 0;
              return FP3_FunctionGetUniqueIdList(h, ids, 4, 0, &a, &b, kTimeout);
          }},
+        {"Json_FP3_FunctionBankingBatch", false, Output::Record, nullptr,
+         [](Env& e) { return Json_FP3_FunctionBankingBatch(e.hInt, 62, &e.count16, e.record, e.recordMax, kTimeout); },
+         [](uint32_t h) {
+             std::unique_ptr<ST_MULTIPLE_BANK_RESPONSE[]> b(new ST_MULTIPLE_BANK_RESPONSE[ZEPLINK_MAX_BANK_RESPONSES]());
+             uint16_t n = 0;
+             return FP3_FunctionBankingBatch(h, 62, &n, b.get(), kTimeout);
+         }},
         {"Json_FP3_FunctionGetHandleList", false, Output::Record, nullptr,
          [](Env& e) {
              return Json_FP3_FunctionGetHandleList(e.hInt, e.record, e.recordMax, 0, 0, 2, &e.total16, &e.count16,
@@ -363,6 +370,7 @@ const std::map<std::string, bool> kHandleOnly = {
     {"Json_FP3_FunctionReadDM_Report", true}, {"Json_FP3_FunctionReports", true},
     {"Json_FP3_FunctionChangeTicketHeader", true}, {"Json_FP3_FunctionPaymentCheck", true},
     {"Json_FP3_FunctionGetUniqueIdList", true}, {"Json_FP3_FunctionGetHandleList", true},
+    {"Json_FP3_FunctionBankingBatch", true},
 };
 // The report-function writer never fails: the twin's code stands whatever the room.
 bool WriterNeverFails(const Row& row) { return Is(row, "Json_FP3_FunctionReports"); }
