@@ -16,37 +16,7 @@
 #include "VovJson.h"
 #include "handleless_support.h"
 
-namespace {
-// Fails the next allocation of one size when armed (the work buffer's).
-std::atomic<size_t> g_failSize{0};
-void* Allocate(size_t size) {
-    size_t want = g_failSize.load();
-    if (want != 0 && size == want && g_failSize.compare_exchange_strong(want, 0)) return nullptr;
-    return malloc(size ? size : 1);
-}
-}  // namespace
-
-void* operator new(size_t size) {
-    void* p = Allocate(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t size) {
-    void* p = Allocate(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
-#pragma GCC diagnostic pop
+#include "FailingNew.h"   // fails the start's work buffer on demand
 
 namespace hltest {
 namespace {
