@@ -184,6 +184,7 @@ bool ZepTlvCursor::Next(const uint8_t** value, uint16_t* length) {
             // A header cut by the end of the list ends the walk. A value that
             // runs past the end is not found, but a group's inner TLVs that
             // do fit are still walked.
+            if (item.headerSize != 0) malformed_ = true;
             if (item.headerSize != 0 && item.tag != tag_ && item.tagSize == 2 &&
                 IsSearchContainerTag(item.tag)) {
                 pos_ += item.headerSize;

@@ -41,12 +41,16 @@ public:
         : tag_(tag), list_(list), len_(list ? len : 0) {}
     // The next value; false when there is none.
     bool Next(const uint8_t** value, uint16_t* length);
+    // True once a TLV met on the way declared a length that runs past the
+    // list: the answer is malformed, whatever Next found before.
+    bool Malformed() const { return malformed_; }
 
 private:
     uint32_t tag_;
     const uint8_t* list_;
     size_t len_;
     size_t pos_ = 0;
+    bool malformed_ = false;
 };
 
 // Tags whose values no dump shows: passwords, card numbers, national
