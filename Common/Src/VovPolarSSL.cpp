@@ -78,6 +78,40 @@ int ParseInto(x509_crt* chain, const uint8_t* cert, size_t length) {
     return r;
 }
 
+// What the 1.3 line verified: certificates issued for ECRs years ago are
+// SHA-1-signed or carry 1024-bit keys, and must still pair.
+const mbedtls_x509_crt_profile kProfileOf13 = {
+    MBEDTLS_X509_ID_FLAG(MBEDTLS_MD_SHA1) | MBEDTLS_X509_ID_FLAG(MBEDTLS_MD_SHA224) |
+        MBEDTLS_X509_ID_FLAG(MBEDTLS_MD_SHA256) | MBEDTLS_X509_ID_FLAG(MBEDTLS_MD_SHA384) |
+        MBEDTLS_X509_ID_FLAG(MBEDTLS_MD_SHA512),
+    0xFFFFFFF,   // every key algorithm
+    0xFFFFFFF,   // every curve the build knows
+    1024,
+};
+
+// The default profile's RSA floor: a smaller key is reported as weak.
+constexpr uint32_t kStrongRsaBits = 2048;
+
+struct WeaknessWatch {
+    const x509_crt* anchors;   // the trusted list: their own signatures are not checked
+    ChainWeakness found;
+};
+
+// Sees every certificate of the chain the verifier built, anchor last;
+// it only looks and leaves the flags as they are.
+int WatchChain(void* context, x509_crt* crt, int, uint32_t*) {
+    auto* watch = static_cast<WeaknessWatch*>(context);
+    bool anchor = false;
+    for (const x509_crt* a = watch->anchors; a && !anchor; a = a->next) anchor = a == crt;
+    if (!anchor && crt->sig_md == MBEDTLS_MD_SHA1) watch->found.sha1Signature = true;
+    if (pk_can_do(&crt->pk, POLARSSL_PK_RSA)) {
+        const uint32_t bits = static_cast<uint32_t>(pk_get_size(&crt->pk));
+        uint32_t& small = watch->found.smallRsaBits;
+        if (bits < kStrongRsaBits && (small == 0 || bits < small)) small = bits;
+    }
+    return 0;
+}
+
 int Aes256Cbc(int mode, const uint8_t key[32], const uint8_t iv[16], const uint8_t* in,
               size_t length, uint8_t* out) {
     Aes ctx;
@@ -193,14 +227,18 @@ int ParseCertificate(const uint8_t* cert, size_t length, CertificateInfo* info) 
 }
 
 int VerifyCertificate(const uint8_t* cert, size_t certLength, const uint8_t* trusted,
-                      size_t trustedLength, uint32_t* flags) {
+                      size_t trustedLength, uint32_t* flags, ChainWeakness* weak) {
     Crt subject, ca;
     *flags = 0;
     int r = ParseInto(&subject.c, cert, certLength);
     if (r != 0) return r;
     r = ParseInto(&ca.c, trusted, trustedLength);
     if (r != 0) return r;
-    return x509_crt_verify(&subject.c, &ca.c, nullptr, nullptr, flags, nullptr, nullptr);
+    WeaknessWatch watch{&ca.c, *weak};
+    r = mbedtls_x509_crt_verify_with_profile(&subject.c, &ca.c, nullptr, &kProfileOf13, nullptr,
+                                             flags, WatchChain, &watch);
+    if (r == 0) *weak = watch.found;
+    return r;
 }
 
 int VerifyDigestSignature(const uint8_t* cert, size_t certLength, const uint8_t digest[32],

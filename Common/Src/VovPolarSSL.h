@@ -65,11 +65,22 @@ struct CertificateInfo {
 // terminating zero).
 int ParseCertificate(const uint8_t* cert, size_t length, CertificateInfo* info);
 
+// What a chain relies on that the dependency's default profile refuses
+// (SHA-256 and RSA 2048 upward only) while the 1.3 line accepted it.
+struct ChainWeakness {
+    bool sha1Signature = false;   // a SHA-1 signature of the chain was checked
+    uint32_t smallRsaBits = 0;    // smallest RSA key under 2048 bits, 0 if none
+};
+
 // Parses cert and trusted (either may be DER or PEM) and verifies cert with
-// trusted as the only trusted CA: no CRL, no expected name, no callback.
-// Returns a parse error, kVerifyFailedWithFlags with *flags set, or 0.
+// trusted as the only trusted CA: no CRL, no expected name. The algorithms
+// are those the 1.3 line accepted: SHA-1 and SHA-2 signatures, RSA keys
+// from 1024 bits, every curve. Returns a parse error, kVerifyFailedWithFlags
+// with *flags set, or 0. When 0 is returned, what the chain relied on beyond
+// the default profile is added to *weak (not null), so that one record can
+// gather the steps of a whole check.
 int VerifyCertificate(const uint8_t* cert, size_t certLength, const uint8_t* trusted,
-                      size_t trustedLength, uint32_t* flags);
+                      size_t trustedLength, uint32_t* flags, ChainWeakness* weak);
 
 // Verifies a signature over a bare 32-byte digest with the key of a
 // certificate (RSA: PKCS#1 v1.5 without DigestInfo; EC: DER ECDSA signature

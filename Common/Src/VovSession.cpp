@@ -321,6 +321,20 @@ uint32_t CVovSession::CreateRandomA() {
     return r;
 }
 
+namespace {
+
+// An accepted chain that leans on an algorithm today's defaults refuse is
+// worth a line: the ECR's certificate is due for renewal.
+void ReportWeakness(CVovInterface* owner, const vovssl::ChainWeakness& weak) {
+    if (weak.sha1Signature)
+        VOV_TRACE(owner, SECURITY, "WEAK ALGORITHM IN CERTIFICATE CHAIN: SHA-1 signature");
+    if (weak.smallRsaBits)
+        VOV_TRACE(owner, SECURITY, "WEAK ALGORITHM IN CERTIFICATE CHAIN: RSA-%u key",
+                  weak.smallRsaBits);
+}
+
+}  // namespace
+
 uint32_t CVovSession::VerifyCertificateChain() {
     VOV_TRACE(owner_, SECURITY, "START CERTIFICATE VERIFICATION  >>");
     const VovProtocolData& data = GetProtocolData();
@@ -346,12 +360,14 @@ uint32_t CVovSession::VerifyCertificateChain() {
         sub = data.rsaSub, subLength = data.rsaSubLength;
     }
     uint32_t flags = 0;
-    r = vovssl::VerifyCertificate(sub, subLength, root, rootLength, &flags);
+    vovssl::ChainWeakness weak;   // of both steps
+    r = vovssl::VerifyCertificate(sub, subLength, root, rootLength, &flags, &weak);
     if (r == 0)
         r = vovssl::VerifyCertificate(certificate_, static_cast<uint32_t>(certificateLength_), sub,
-                                      subLength, &flags);
+                                      subLength, &flags, &weak);
     const uint32_t result = ReportVerifyResult(r, flags);
     certificateVerified_ = result == 0;
+    if (result == 0) ReportWeakness(owner_, weak);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Pairing against the simulated ECR over loopback TCP and a pseudo-terminal:
 // complete pairings with RSA and EC certificates and two ZEP versions, each
-// followed by encrypted traffic; every failure path of the packages.
+// followed by encrypted traffic; certificates of the older kind (SHA-1,
+// RSA-1024); every failure path of the packages.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 #include "VovRegistry.h"
 #include "VovSession.h"
 #include "VovUtil.h"
+#include "WeakChain.h"
 #include "ZepLink.h"
 
 using simecr::Append;
@@ -57,9 +59,9 @@ Bytes Str(const std::string& s) {
 
 class PairingBase {
 protected:
-    void Start(EcrKey key, Line line, uint32_t commTimeOut = 5000) {
+    void Start(EcrKey key, Line line, uint32_t commTimeOut = 5000, const std::string& dataDir = "") {
         ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
-        ecr.reset(new SimEcr(key));
+        ecr.reset(new SimEcr(key, dataDir));
         link.reset(new SimEcrLink(*ecr, line, "SIMECR", commTimeOut));
         ASSERT_EQ(link->Status(), 0u);
     }
@@ -464,6 +466,63 @@ const CertificateCase kCertificates[] = {
 INSTANTIATE_TEST_SUITE_P(Certificates, PairingCertificate, ::testing::ValuesIn(kCertificates),
                          [](const ::testing::TestParamInfo<CertificateCase>& i) {
                              return std::string(i.param.name);
+                         });
+
+// ---- Certificates of the older kind --------------------------------------------
+
+const char kWeakSha1[] = "WEAK ALGORITHM IN CERTIFICATE CHAIN: SHA-1 signature";
+const char kWeakRsa1024[] = "WEAK ALGORITHM IN CERTIFICATE CHAIN: RSA-1024 key";
+
+struct OlderCertificateCase {
+    const char* name;
+    const char* file;   // of the weak chain directory, sent as it is; null: the stand-in ECR
+    uint32_t code;
+    bool weak;          // the two weak-algorithm lines are written
+};
+
+using OlderCertificateParam = std::tuple<Line, OlderCertificateCase>;
+
+class PairingOlderCertificate : public PairingBase,
+                                public ::testing::TestWithParam<OlderCertificateParam> {};
+
+// ECRs certified years ago present SHA-1 signatures and 1024-bit keys: they
+// pair, with a line that names what is weak; a signature that does not
+// verify is refused as before.
+TEST_P(PairingOlderCertificate, PairsWithALineOrIsRefusedAsBefore) {
+    const OlderCertificateCase& c = std::get<1>(GetParam());
+    ASSERT_FALSE(weakchain::Dir().empty());
+    zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(true));
+    Start(EcrKey::Rsa, std::get<0>(GetParam()), 5000, c.file ? weakchain::Dir() : "");
+    if (c.file) ecr->SetCertificateBytes(Str(zeptest::ReadFile(weakchain::Dir() + "/" + c.file)));
+    EXPECT_EQ(link->Pair(), c.code);
+    EXPECT_EQ(FP3_IsZepPairingDone(link->Handle()), c.code == 0 ? 1u : 0u);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "RSA Certificate"));
+    EXPECT_EQ(zeptest::LogContains(dir.path(), kWeakSha1), c.weak);
+    EXPECT_EQ(zeptest::LogContains(dir.path(), kWeakRsa1024), c.weak);
+    if (c.code != 0) {
+        EXPECT_TRUE(zeptest::LogContains(dir.path(), " NOT_TRUSTED "));
+        EXPECT_EQ(ecr->RequestCount(), 1u);
+        return;
+    }
+    EXPECT_TRUE(ecr->KeyCheckOk());
+    ExpectEncryptedEcho();
+    EXPECT_TRUE(ecr->Violations().empty()) << ecr->Violations().front();
+}
+
+const OlderCertificateCase kOlderCertificates[] = {
+    {"Sha1CaRsa1024Chain", "ecr_chain.pem", 0, true},
+    {"Sha1SignedRsa1024", "ecr_sha1_direct.der", 0, true},
+    {"Sha256Rsa2048", nullptr, 0, false},
+    {"SpoiltSha1CaSignature", "ecr_chain_bad_ca.pem", 0xF039, false},
+    {"SpoiltSha1Signature", "ecr_direct_bad.der", 0xF039, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Certificates, PairingOlderCertificate,
+                         ::testing::Combine(::testing::Values(Line::Tcp, Line::Pty),
+                                            ::testing::ValuesIn(kOlderCertificates)),
+                         [](const ::testing::TestParamInfo<OlderCertificateParam>& i) {
+                             return std::string(std::get<0>(i.param) == Line::Tcp ? "Tcp" : "Pty") +
+                                    std::get<1>(i.param).name;
                          });
 
 }  // namespace
