@@ -1,5 +1,6 @@
 // The handle-less frame against the simulated ECR on loopback TCP, with the
-// default log switches: FiscalPrinter_Ping beside FP3_Ping and
+// default log switches (the LOG element of the library's own default file),
+// so each call writes its entry and exit lines: FiscalPrinter_Ping beside FP3_Ping and
 // Json_FiscalPrinter_Echo beside Json_FP3_Echo (the twins called with the
 // same old-style handle, since plain handles are refused once a wrapper has
 // run), and FiscalPrinter_GetHandle alone beside the bare read of the slot.
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "DefaultLog.h"
 #include "SimReceipt.h"
 #include "SimTransport.h"
 #include "VovInterface.h"
@@ -44,15 +46,17 @@ struct Bench {
         transport.reset(new simecr::SimTcpTransport());
         ecr->Attach(*transport);
         if (!transport->Start()) return;
+        const std::string log = benchlog::DefaultLogElement();
+        if (log.empty()) return;
         FILE* f = fopen((dir + "/ZEP.XML").c_str(), "wb");
         if (!f) return;
         fprintf(f,
                 "<?xml version=\"1.0\" encoding=\"iso-8859-9\" ?>\r\n<ZEP>\r\n\t<DLL>\r\n"
-                "\t\t<IsCheckStructVersion>TRUE</IsCheckStructVersion>\r\n\t</DLL>\r\n"
+                "\t\t<IsCheckStructVersion>TRUE</IsCheckStructVersion>\r\n\t</DLL>\r\n%s"
                 "\t<INTERFACE ID=\"SIMECR\" DEFAULT=\"TRUE\">\r\n"
                 "\t\t<IsTcpConnection>TRUE</IsTcpConnection>\r\n\t\t<IP>127.0.0.1</IP>\r\n"
                 "\t\t<Port>%u</Port>\r\n\t\t<CommTimeOut>5000</CommTimeOut>\r\n\t</INTERFACE>\r\n</ZEP>\r\n",
-                static_cast<unsigned>(transport->Port()));
+                log.c_str(), static_cast<unsigned>(transport->Port()));
         fclose(f);
         if (SetIniFilePath(dir.c_str()) != 0) return;
         ST_PAIRING_REQUEST request = simecr::SimEcrLink::DefaultRequest();

@@ -1,6 +1,7 @@
-// Receipts against the simulated ECR on loopback TCP: 50 items sold one
-// command at a time, the same receipt as one batch, and the building of a
-// batch of 1024 commands.
+// Receipts against the simulated ECR on loopback TCP, with the default log
+// switches (the LOG element of the library's own default file): 50 items
+// sold one command at a time, the same receipt as one batch, and the
+// building of a batch of 1024 commands.
 //
 // Floors, measured in the same run: the receipts beside a plain client that
 // sends the same request frames to a transport answering each with the
@@ -25,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DefaultLog.h"
 #include "SimReceipt.h"
 #include "SimTransport.h"
 #include "ZepFuntions.h"
@@ -103,11 +105,14 @@ struct Bench {
         char tmpl[] = "/tmp/zep_bench_receipt_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
+        const std::string log = benchlog::DefaultLogElement();
+        if (log.empty()) return;
         FILE* f = fopen((dir + "/ZEP.XML").c_str(), "wb");
         if (!f) return;
-        fputs("<?xml version=\"1.0\" encoding=\"iso-8859-9\" ?>\r\n<ZEP>\r\n\t<DLL>\r\n"
-              "\t\t<IsCheckStructVersion>TRUE</IsCheckStructVersion>\r\n\t</DLL>\r\n</ZEP>\r\n",
-              f);
+        fprintf(f,
+                "<?xml version=\"1.0\" encoding=\"iso-8859-9\" ?>\r\n<ZEP>\r\n\t<DLL>\r\n"
+                "\t\t<IsCheckStructVersion>TRUE</IsCheckStructVersion>\r\n\t</DLL>\r\n%s</ZEP>\r\n",
+                log.c_str());
         fclose(f);
         if (SetXmlFilePath(dir.c_str()) != 0) return;
         ecr.reset(new simecr::SimReceiptEcr());

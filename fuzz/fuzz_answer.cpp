@@ -16,6 +16,7 @@
 #include "VovLink.h"
 #include "VovSession.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = size - 1 > kLinkMaxData ? kLinkMaxData : size - 1;
     // Exactly the bytes received and exactly the caller's room, so that a
     // read or write past either is caught.
-    std::vector<uint8_t> received(data + 1, data + 1 + n);
+    zepfuzz::ExactBlock received(data + 1, n);
     std::vector<uint8_t> plain(kLinkMaxData);
     std::vector<uint8_t> out(outMax);
     uint32_t outLen = 0;
@@ -64,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (outLen > outMax) abort();
         UnwrapAsMessageLayer(out.data(), outLen, sentNumber);
     }
-    UnwrapAsMessageLayer(data + 1, static_cast<uint32_t>(n), sentNumber);
+    UnwrapAsMessageLayer(received.data(), static_cast<uint32_t>(n), sentNumber);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "FiscalFrame.h"
 #include "ZepLinkNames.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 using namespace fiscal;
 
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 0xFFFF) return 0;
     const uint8_t ctl = data[0];
     // An exact copy, so that a read past the end is caught.
-    std::vector<uint8_t> answer(data + 1, data + size);
+    zepfuzz::ExactBlock answer(data + 1, size - 1);
     const uint8_t* p = answer.empty() ? nullptr : answer.data();
     const uint16_t n = static_cast<uint16_t>(answer.size());
     switch (ctl & 7) {

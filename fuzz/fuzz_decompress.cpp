@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VovCompress.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void CheckExpand(const uint8_t* in, uint16_t n, uint16_t capacity) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 24576) return 0;
-    std::vector<uint8_t> copy(data, data + size);
+    zepfuzz::ExactBlock copy(data, size);
     const uint8_t* in = copy.empty() ? nullptr : copy.data();
     uint16_t n = static_cast<uint16_t>(size);
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size && memcmp(plain.data(), in, size) != 0) abort();
 
     // In place: the same bytes, or 0 when they do not fit the capacity.
-    std::vector<uint8_t> buf(copy);
+    std::vector<uint8_t> buf(copy.data(), copy.data() + size);
     buf.resize(size + 1);
     uint16_t capacity = static_cast<uint16_t>(size + 1);
     uint16_t k = CompressBufferInPlace(buf.data(), n, capacity);

@@ -17,6 +17,7 @@
 
 #include "GetDialogInput.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 0x6000) return 0;
     const uint8_t mode = data[0] & 7, arg = data[0] >> 3;
     // The body in a buffer of its own size, so a read past it is seen.
-    std::vector<uint8_t> body(data + 1, data + size);
+    zepfuzz::ExactBlock body(data + 1, size - 1);
     const uint8_t* p = body.empty() ? nullptr : body.data();
     const uint16_t len = static_cast<uint16_t>(body.size());
     switch (mode) {

@@ -21,6 +21,7 @@
 #include "FiscalDocuments.h"
 #include "ZepLinkDocuments.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t type = (ctl & 0x20) ? 0xFF9E89 : ((ctl & 0x80) ? 0xFF8E89 : 0xFF8F89);
     const bool bare = (ctl & 0x40) != 0;
     // An exact copy, so that a read past the end is caught.
-    std::vector<uint8_t> answer(data + 1, data + size);
+    zepfuzz::ExactBlock answer(data + 1, size - 1);
     const uint8_t* p = answer.empty() ? nullptr : answer.data();
     const uint16_t n = static_cast<uint16_t>(answer.size());
     switch (ctl & 3) {

@@ -18,6 +18,7 @@
 #include "GetEcr.h"
 #include "ZepLinkEcrData.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -100,12 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* p = data + 1;
     const uint16_t len = static_cast<uint16_t>(size - 1);
     // A copy of exactly the body, so a read past it is caught.
-    std::unique_ptr<uint8_t[]> body(new uint8_t[len ? len : 1]);
-    if (len) memcpy(body.get(), p, len);
+    zepfuzz::ExactBlock body(p, len);
     const int readers = static_cast<int>(DataReader::ReaderCount);
     if (mode < 3)
-        Parse(mode, n, body.get(), len);
+        Parse(mode, n, body.data(), len);
     else
-        Read(static_cast<DataReader>((mode - 3) % readers), n, body.get(), len);
+        Read(static_cast<DataReader>((mode - 3) % readers), n, body.data(), len);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "VovLink.h"
 #include "ZepLinkSettings.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t longestRead = (data[0] >> 2) + 1u;
     static const int32_t kCapacities[] = {0, 1, 5, 16, 255, 4352, 24576};
     const int32_t capacity = kCapacities[data[1] % (sizeof kCapacities / sizeof kCapacities[0])];
-    const uint8_t* line = data + 2;
     const size_t n = size - 2;
+    zepfuzz::ExactBlock bytes(data + 2, n);
+    const uint8_t* line = bytes.data();
 
     // Exactly the capacity, so that a write past it is caught.
     std::vector<uint8_t> out(static_cast<size_t>(capacity));

@@ -14,6 +14,7 @@
 #include "Function.h"
 #include "ZepLinkFunctions.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready || size < 1 || size > 0x6000) return 0;
     const uint16_t len = static_cast<uint16_t>(size - 1);
     // A copy of exactly the body, so a read past it is caught.
-    std::unique_ptr<uint8_t[]> body(new uint8_t[len ? len : 1]);
-    if (len) memcpy(body.get(), data + 1, len);
-    Run(data[0] & 0x0F, data[0] >> 4, body.get(), len);
+    zepfuzz::ExactBlock body(data + 1, len);
+    Run(data[0] & 0x0F, data[0] >> 4, body.data(), len);
     return 0;
 }

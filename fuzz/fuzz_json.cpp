@@ -15,6 +15,7 @@
 
 #include "VovJson.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text.resize(strnlen(text.c_str(), size));
+    zepfuzz::ExactBlock text = zepfuzz::ExactBlock::Text(data, size);
     CVovJson doc;
     if (!doc.Parse(nullptr, text.c_str())) return 0;
     const CVovJsonNode* root = doc.GetRoot();

@@ -13,6 +13,7 @@
 
 #include "ZepLink.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t resultsRoom = kRooms[(ctl >> 2) & 3];
     std::vector<char> ticket(static_cast<size_t>(ticketRoom));
     std::vector<char> results(static_cast<size_t>(resultsRoom));
-    std::vector<uint8_t> answer(data + 8, data + size);
+    zepfuzz::ExactBlock answer(data + 8, size - 8);
     uint16_t count = 0;
     uint32_t rc = Json_parse_FP3(0x1234, resultsRoom ? results.data() : nullptr, resultsRoom, &count, kTypes[data[7] & 3],
                                  answer.data(), static_cast<uint16_t>(answer.size()),

@@ -21,6 +21,7 @@
 #include "ZepLinkSettings.h"
 #include "ZepLinkStorage.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zeptest::UseQuietConfiguration("/tmp/zep-fuzz-json-forms-XXXXXX");
@@ -143,8 +144,7 @@ const Form kForms[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const Form& f = kForms[data[0] % (sizeof kForms / sizeof kForms[0])];
-    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    text.resize(strnlen(text.c_str(), size - 1));
+    zepfuzz::ExactBlock text = zepfuzz::ExactBlock::Text(data + 1, size - 1);
     static std::vector<char> buf(size_t(8) << 20);
     std::vector<uint8_t> rec(f.size * static_cast<size_t>(f.count), 0xA5);
     int32_t version = -1;

@@ -23,6 +23,7 @@
 #include "ZepFuntions.h"
 #include "ZepLinkNames.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 using namespace fiscal;
 
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t ctl = data[0];
     // An exact copy, so that a read past the end is caught.
-    std::vector<uint8_t> script(data + 1, data + size);
+    zepfuzz::ExactBlock script(data + 1, size - 1);
     Script s{script.data(), script.size()};
     if (ctl & 1)
         MerchantSlip(static_cast<uint8_t>(ctl >> 1), s);

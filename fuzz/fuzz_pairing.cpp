@@ -15,6 +15,7 @@
 #include "VovSession.h"
 #include "ZepLink.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CVovInterface* iface = new CVovInterface();
     iface->session->Reset();
     // An exact copy, so that a read past the end is caught.
-    std::vector<uint8_t> answer(data + 1, data + size);
+    zepfuzz::ExactBlock answer(data + 1, size - 1);
     uint8_t* p = answer.empty() ? nullptr : answer.data();
     uint32_t n = static_cast<uint32_t>(answer.size());
     ST_PAIRING_RESPONSE response;

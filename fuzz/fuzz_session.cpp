@@ -28,6 +28,7 @@
 #include "VovInterface.h"
 #include "VovSession.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct Reader {
 struct Field {
     bool null = false;
     uint32_t length = 0;
-    std::vector<uint8_t> bytes;
+    zepfuzz::ExactBlock bytes;
     const uint8_t* Data() const { return null || bytes.empty() ? nullptr : bytes.data(); }
 };
 
@@ -88,7 +89,7 @@ Field ReadField(Reader& r) {
     }
     if (length > r.n) length = static_cast<uint32_t>(r.n);
     const uint8_t* at = r.Take(length);
-    f.bytes.assign(at, at + length);
+    f.bytes = zepfuzz::ExactBlock(at, length);
     f.length = length;
     return f;
 }
@@ -136,6 +137,12 @@ uint32_t KeyExchange(CVovSession* s, uint32_t zepVersion) {
     Check(OneOf(rc, {0, kSessionSignatureEcr, kSessionPrimeError, kSessionEncryptionError,
                      kSessionDecryptionError, kSessionMismatchError, kSessionCertificateEcr}));
     return rc;
+}
+
+// A key exchange over a chain not verified is refused for that; a build
+// without protocol data refuses it earlier, for want of the data.
+uint32_t UnverifiedRefusal() {
+    return GetProtocolData().present ? kSessionSignatureEcr : kSessionCertificateEcr;
 }
 
 void RawToDer(const Field& signature, uint8_t roomByte) {
@@ -295,13 +302,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Messages(s, r);
         break;
     case kSeqUnverified:
-        Check(KeyExchange(s, zepVersion) == kSessionSignatureEcr);
+        Check(KeyExchange(s, zepVersion) == UnverifiedRefusal());
         Messages(s, r);
         break;
     case kSeqCertificateAgain:
         VerifyChain(s);
         s->SetCertificate(v.certificate.Data(), v.certificate.length);
-        Check(KeyExchange(s, zepVersion) == kSessionSignatureEcr);
+        Check(KeyExchange(s, zepVersion) == UnverifiedRefusal());
         break;
     default:
         VerifyChain(s);

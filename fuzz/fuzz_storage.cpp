@@ -18,6 +18,7 @@
 #include "StorageFrame.h"
 #include "ZepLinkStorage.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t ctl = data[0];
     const uint16_t room = kRooms[(ctl >> 3) & 3];
     // An exact copy, so that a read past the end is caught.
-    std::vector<uint8_t> answer(data + 1, data + size);
+    zepfuzz::ExactBlock answer(data + 1, size - 1);
     const uint8_t* p = answer.empty() ? nullptr : answer.data();
     const uint16_t n = static_cast<uint16_t>(answer.size());
     switch (ctl & 7) {

@@ -23,6 +23,7 @@
 #include "ZepLinkNames.h"
 #include "ZepLink.h"
 #include "../tests/support/QuietConfig.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Exact copies, so that a read or write past either end is caught.
-    std::vector<uint8_t> answer(data + 1, data + size);
+    zepfuzz::ExactBlock answer(data + 1, size - 1);
     const uint8_t* p = answer.empty() ? nullptr : answer.data();
     const uint16_t n = static_cast<uint16_t>(answer.size());
     const bool exported = entry == 1 || entry == 3;

@@ -11,6 +11,7 @@
 
 #include "ZepFuntions.h"
 #include "ZepLink.h"
+#include "exact_block.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFF) return 0;
     // An exact copy, so that a read past the end is caught.
-    std::vector<uint8_t> copy(data, data + size);
+    zepfuzz::ExactBlock copy(data, size);
     const uint8_t* p = copy.empty() ? nullptr : copy.data();
     uint16_t n = static_cast<uint16_t>(size);
 

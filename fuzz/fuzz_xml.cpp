@@ -7,11 +7,13 @@
 #include <string>
 
 #include "CMyXML.h"
+#include "exact_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMyXML doc;
     CMyXML::CMyString last;
-    if (!doc.LoadFromBuffer(reinterpret_cast<const char*>(data), size, &last)) {
+    zepfuzz::ExactBlock input(data, size);
+    if (!doc.LoadFromBuffer(reinterpret_cast<const char*>(input.data()), size, &last)) {
         if (doc.GetRoot()) abort();  // a failed load leaves no tree
         return 0;
     }

@@ -305,7 +305,10 @@ bool ReadConfigurationFile(CVovInterfaceRegistry* r, const std::string& file) {
     if (!doc.Load(file.c_str())) return false;
     CMyXML::CMyFinder finder(&doc);
     Element* zep = finder.FindFirst("ZEP");
-    if (!zep) return true;
+    // A file without ZEP (a renamed or mistyped root) may still hold
+    // someone's interfaces: it did not load, so the first save keeps a copy
+    // of it instead of replacing it with an empty registry.
+    if (!zep) return false;
     uint8_t accumulated[kLogSwitchCount] = {};
     bool anyOwnLog = false;
     for (uint32_t i = 0; i < zep->GetChildCount(); ++i) {

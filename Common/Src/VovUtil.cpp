@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -23,9 +24,103 @@ unsigned BcdByte(uint8_t b) {
     return (b >> 4) * 10u + (b & 0x0Fu);
 }
 
+// Days from 1970-01-01 to a proleptic Gregorian date (month 1-12).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The last few local days a thread converted, each kept only when nothing
+// about its local time changes from its 00:00:00 to its 23:59:59 (offset,
+// DST flag, zone name): within such a day a value's local time is its
+// distance from the day's start, and its midnight is what mktime gives. Layout copies convert dates on every
+// call, and mktime/localtime_r take microseconds each. A day with a change
+// in it is never kept, and a change of TZ drops what was kept.
+struct KeptDay {
+    bool valid;
+    int64_t number;  // DaysFromCivil of the local date
+    time_t start;
+    struct tm midnight;  // localtime_r of start
+};
+struct DayCache {
+    bool zoneKnown;
+    bool tzSet;
+    char tz[256];
+    KeptDay days[4];  // a copy converts a date both ways: two days at least
+    unsigned next;
+};
+thread_local DayCache t_days;
+
+// True when the kept day may be used or replaced: TZ is the one it was kept
+// under (a new TZ is read first, so the plain calls see it too).
+bool ZoneSteady() {
+    const char* tz = getenv("TZ");
+    const size_t n = tz ? strlen(tz) : 0;
+    DayCache& c = t_days;
+    if (c.zoneKnown && c.tzSet == (tz != nullptr) && (!tz || strcmp(c.tz, tz) == 0)) return true;
+    for (KeptDay& d : c.days) d.valid = false;
+    c.zoneKnown = false;
+    tzset();
+    if (n >= sizeof c.tz) return false;
+    c.tzSet = tz != nullptr;
+    if (tz) memcpy(c.tz, tz, n + 1);
+    c.zoneKnown = true;
+    return true;
+}
+
+bool SameLocalState(const struct tm& a, const struct tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_gmtoff == b.tm_gmtoff && a.tm_isdst == b.tm_isdst && a.tm_zone && b.tm_zone &&
+           strcmp(a.tm_zone, b.tm_zone) == 0;
+}
+
+// Keeps the day of v (t its local time) when its first and last second
+// show the same local state as v.
+void KeepDay(time_t v, const struct tm& t) {
+    const time_t start = v - (t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec);
+    const time_t last = start + 86399;
+    struct tm first, end;
+    if (!localtime_r(&start, &first) || !localtime_r(&last, &end)) return;
+    if (!SameLocalState(first, t) || !SameLocalState(end, t)) return;
+    if (first.tm_hour || first.tm_min || first.tm_sec || end.tm_hour != 23 || end.tm_min != 59 ||
+        end.tm_sec != 59)
+        return;
+    DayCache& c = t_days;
+    c.days[c.next++ % (sizeof c.days / sizeof c.days[0])] =
+        KeptDay{true, DaysFromCivil(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), start, first};
+}
+
+const KeptDay* KeptDayNumbered(int64_t number) {
+    for (const KeptDay& d : t_days.days)
+        if (d.valid && d.number == number) return &d;
+    return nullptr;
+}
+
+const KeptDay* KeptDayHolding(time_t t) {
+    for (const KeptDay& d : t_days.days)
+        if (d.valid && t >= d.start && t - d.start < 86400) return &d;
+    return nullptr;
+}
+
+uint32_t FitTime(time_t v) {
+    if (v < 0 || static_cast<uint64_t>(v) > UINT32_MAX) return UINT32_MAX;
+    return static_cast<uint32_t>(v);
+}
+
 // Time value of a local calendar date at 00:00 (mday may run past the
 // month's end; mktime carries it). All bits set when it does not fit.
 uint32_t LocalMidnight(unsigned year, int month, int mday) {
+    const bool steady = ZoneSteady();
+    // The date mktime carries the fields to, as a day number.
+    int64_t y = static_cast<int64_t>(year), m0 = month - 1;
+    y += m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
+    m0 -= (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12)) * 12;
+    const int64_t number = DaysFromCivil(y, m0 + 1, 1) + mday - 1;
+    if (const KeptDay* d = steady ? KeptDayNumbered(number) : nullptr) return FitTime(d->start);
     struct tm t;
     std::memset(&t, 0, sizeof t);
     t.tm_year = static_cast<int>(year) - 1900;
@@ -33,13 +128,27 @@ uint32_t LocalMidnight(unsigned year, int month, int mday) {
     t.tm_mday = mday;
     t.tm_isdst = -1;
     time_t v = mktime(&t);
-    if (v < 0 || static_cast<uint64_t>(v) > UINT32_MAX) return UINT32_MAX;
-    return static_cast<uint32_t>(v);
+    if (steady && v != static_cast<time_t>(-1)) {
+        struct tm back;
+        if (localtime_r(&v, &back) && !back.tm_hour && !back.tm_min && !back.tm_sec) KeepDay(v, back);
+    }
+    return FitTime(v);
 }
 
 bool LocalDate(uint32_t value, struct tm* out) {
     time_t t = static_cast<time_t>(value);
-    return localtime_r(&t, out) != nullptr;
+    const bool steady = ZoneSteady();
+    if (const KeptDay* d = steady ? KeptDayHolding(t) : nullptr) {
+        const int s = static_cast<int>(t - d->start);
+        *out = d->midnight;
+        out->tm_hour = s / 3600;
+        out->tm_min = s / 60 % 60;
+        out->tm_sec = s % 60;
+        return true;
+    }
+    if (!localtime_r(&t, out)) return false;
+    if (steady) KeepDay(t, *out);
+    return true;
 }
 
 struct Crc16Table {

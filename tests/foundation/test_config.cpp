@@ -393,6 +393,47 @@ TEST(ConfigFile, DamagedFileIsKeptBeforeTheFirstSaveReplacesIt) {
     EXPECT_EQ(4u, Matching(dir.path(), "ZEP.XML.damaged-*").size());
 }
 
+// A file without ZEP element may hold interfaces under a root the loader
+// does not know: it did not load, and is kept before it is replaced.
+struct NoZepCase {
+    const char* name;
+    std::string text;
+};
+
+// The full file with every "ZEP" element name replaced.
+std::string RenamedRoot(char third) {
+    std::string x = zeptest::ConfigXml(true, Interface("ID=\"IF1\" DEFAULT=\"TRUE\"", "\t\t<Port>7001</Port>\r\n"));
+    for (size_t p; (p = x.find("ZEP>")) != std::string::npos;) x[p + 2] = third;
+    return x;
+}
+
+class ConfigFileWithoutZep : public ::testing::TestWithParam<NoZepCase> {};
+
+TEST_P(ConfigFileWithoutZep, IsKeptBeforeTheSaveReplacesIt) {
+    const NoZepCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir.file("ZEP.XML"), c.text);
+    ASSERT_EQ(0u, SetXmlFilePath(dir.path().c_str()));
+    EXPECT_EQ(0u, EnsureConfigurationLoaded());
+    EXPECT_EQ(c.text, ReadFile(dir.file("ZEP.XML")));
+    ST_INTERFACE_XML_DATA s;
+    memset(&s, 0, sizeof s);
+    uint32_t h = 0;
+    ASSERT_EQ(0u, FP3_CreateInterface(&h, "NEW", 1, &s));
+    uint32_t list[4];
+    EXPECT_EQ(1u, FP3_GetInterfaceHandleList(list, 4));
+    std::vector<std::string> kept = Matching(dir.path(), "ZEP.XML.damaged-*");
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(c.text, ReadFile(dir.file(kept[0])));
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "could not be loaded; kept as " + dir.file(kept[0])));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigFileWithoutZep,
+    ::testing::Values(NoZepCase{"OneByteChanged", RenamedRoot('Q')},
+                      NoZepCase{"CaseDiffers", RenamedRoot('p')}),
+    [](const ::testing::TestParamInfo<NoZepCase>& i) { return std::string(i.param.name); });
+
 // A save killed between its temporary file and the rename leaves the file
 // behind; the next load removes those of processes that are gone, and only
 // those.
