@@ -1,31 +1,22 @@
 // ECR data: parse_GetEcr over a 24 KB answer of 1000 command groups, 255
 // department rows read from one answer, and one data exchange against the
 // simulated ECR on loopback TCP. Each prints its floor beside its figure in
-// the same run (a single walk of the same bytes; for the exchange the
-// link's 100 ms connect pause plus a raw connect-and-round-trip of the same
-// size) and the ratio of the two.
+// the same run (a single walk of the same bytes; for the exchange the same
+// request sent raw to the same ECR with the same pause after the connect,
+// RawExchange.h) and the ratio of the two.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BenchFloor.h"
 #include "GetEcr.h"
+#include "RawExchange.h"
 #include "SimEcrData.h"
 #include "ZepFuntions.h"
 #include "ZepLink.h"
-#include "BenchFloor.h"
 #include "../tests/support/QuietConfig.h"
 #include "../tests/support/TlvBuilder.h"
 
@@ -33,7 +24,6 @@ namespace {
 
 using benchfloor::SingleWalk;
 using benchfloor::Timed;
-using Clock = std::chrono::steady_clock;
 using Tlv = zeptest::TlvList;
 
 void Quiet() {
@@ -129,96 +119,51 @@ void BM_Read255DepartmentRows(benchmark::State& state) {
 
 // ---- One data exchange ---------------------------------------------------------------
 
-class EchoServer {
-public:
-    EchoServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 16) != 0) return;
-        socklen_t al = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &al);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                int c = accept(listener_, nullptr, nullptr);
-                if (c < 0) return;
-                uint8_t b[4096];
-                ssize_t n;
-                while ((n = read(c, b, sizeof b)) > 0)
-                    if (write(c, b, static_cast<size_t>(n)) != n) break;
-                close(c);
-            }
-        });
-    }
-    ~EchoServer() {
-        stop_ = true;
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        if (thread_.joinable()) thread_.join();
-    }
-    bool ConnectRoundTrip(size_t bytes) const {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port_);
-        bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        int one = 1;
-        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::vector<uint8_t> out(bytes, 0x5A), in(bytes);
-        ok = ok && write(s, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        size_t got = 0;
-        while (ok && got < in.size()) {
-            ssize_t n = read(s, in.data() + got, in.size() - got);
-            ok = n > 0;
-            if (ok) got += static_cast<size_t>(n);
-        }
-        close(s);
-        return ok;
-    }
+// One simulated ECR and its interface for the whole run: every repetition
+// talks to the same ones.
+struct DataWorld {
+    simecr::SimEcr ecr;
+    simecr::SimEcrData data;
+    std::unique_ptr<simecr::SimEcrLink> link;
+    bool ok = false;
 
-private:
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    DataWorld() {
+        Quiet();
+        link.reset(new simecr::SimEcrLink(ecr, simecr::Line::Tcp, "BENCH"));
+        if (link->Status() != 0) return;
+        data.Attach(ecr, link->Transport());
+        ok = true;
+    }
 };
 
-// The link waits this long after a TCP connect before it sends.
-constexpr double kConnectPauseNs = 100e6;
+DataWorld& TheDataWorld() {
+    static DataWorld* w = new DataWorld();
+    return *w;
+}
 
+// The floor: the request the library just sent, sent again raw to the same
+// ECR (which answers it as it did the library) with the same pause after
+// the connect.
 void BM_DataExchangeFiscalCounters(benchmark::State& state) {
-    Quiet();
-    simecr::SimEcr ecr;
-    simecr::SimEcrLink link(ecr, simecr::Line::Tcp, "BENCH");
-    simecr::SimEcrData data;
-    data.Attach(ecr, link.Transport());
-    EchoServer echo;
-    if (link.Status() != 0) {
+    DataWorld& w = TheDataWorld();
+    if (!w.ok) {
         state.SkipWithError("simulated ECR not ready");
         return;
     }
-    double figure = 0, floor = 0;
-    for (auto _ : state) {
-        uint16_t z = 0, fis = 0, ej = 0;
-        figure += Timed([&] {
-            if (FP3_GetCurrentFiscalCounters(link.Handle(), &z, &fis, &ej) != 0) state.SkipWithError("exchange failed");
-        });
-        // The same bytes as the request message and the answer, raw.
-        floor += kConnectPauseNs + Timed([&] {
-            if (!echo.ConnectRoundTrip(120)) state.SkipWithError("raw round trip failed");
-        });
-    }
-    link.Transport().Stop();
-    state.counters["figure_ms"] = figure / static_cast<double>(state.iterations()) / 1e6;
-    state.counters["floor_ms"] = floor / static_cast<double>(state.iterations()) / 1e6;
-    state.counters["ratio"] = floor > 0 ? figure / floor : 0;
+    simecr::Bytes request;
+    const uint16_t port = static_cast<simecr::SimTcpTransport&>(w.link->Transport()).Port();
+    rawline::RunAgainstFloor(
+        state, rawline::kTcpPauseMs,
+        [&] {
+            uint16_t z = 0, fis = 0, ej = 0;
+            return FP3_GetCurrentFiscalCounters(w.link->Handle(), &z, &fis, &ej) == 0;
+        },
+        [&] { request = w.link->Transport().Requests().back(); },
+        [&] { return rawline::TcpExchange(port, request); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_ParseGetEcr1000Groups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Read255DepartmentRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DataExchangeFiscalCounters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_DataExchangeFiscalCounters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -4,7 +4,9 @@
 // A getter is a RequestDef row (message 0xFF8A80, answer check parse_GetEcr),
 // its request TLVs and the answer fields it reads: a field table at record
 // offsets, read once at the top (ReadFields), once per row group (the row
-// walker) or once per occurrence (FieldRows, one cursor per field).
+// walker) or once per occurrence (FieldRows, one cursor per field). A TLV
+// whose length runs past its list (the answer, a group) is never taken for
+// an absent one: the reader keeps what it read before and gives 0x823.
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -55,18 +57,40 @@ namespace {
 
 constexpr uint16_t kCommandGroupArea = 6144;
 constexpr int kMaxGroupDepth = 8;
+constexpr uint16_t kSmallestTlv = 3;   // a 2-byte tag and a 1-byte length: each record takes one
 
 constexpr uint16_t Off(size_t o) { return static_cast<uint16_t>(o); }
 
-// A command group's four items, in this order; the first missing ends the walk.
-const AnswerField kCommandFields[] = {
-    {VOD_FISCALPRINTER_MODE_RETURN_CODE, 0, AnswerForm::Raw, 0, true, 0, Off(offsetof(ST_MULTIPLE_RETURN_CODE, retcode)), 4},
-    {VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, 0, AnswerForm::Raw, 0, true, 0,
-     Off(offsetof(ST_MULTIPLE_RETURN_CODE, indexOfSubCommand)), 2},
-    {VOD_EXT_DEVICE_COMMAND_SUB_COMMAND, 0, AnswerForm::Raw, 0, true, 0,
-     Off(offsetof(ST_MULTIPLE_RETURN_CODE, subCommand)), 4},
-    {VOD_TAG_DATA_TAG_ID, 0, AnswerForm::Raw, 0, true, 0, Off(offsetof(ST_MULTIPLE_RETURN_CODE, tag)), 4},
-};
+// A command group's four fields, in this order (the first missing ends the
+// walk), each its raw bytes, at most room of them, in the record's integer.
+enum CommandField { kRetcode, kSubCommandIndex, kSubCommand, kTagId, kCommandFieldCount };
+
+int CommandFieldOf(uint32_t tag) {
+    switch (tag) {
+    case VOD_FISCALPRINTER_MODE_RETURN_CODE: return kRetcode;
+    case VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX: return kSubCommandIndex;
+    case VOD_EXT_DEVICE_COMMAND_SUB_COMMAND: return kSubCommand;
+    case VOD_TAG_DATA_TAG_ID: return kTagId;
+    default: return -1;
+    }
+}
+
+// Raw bytes as the record's little-endian integers hold them.
+uint32_t RawValue(const uint8_t* value, uint16_t length, uint16_t room) {
+    const uint16_t n = length < room ? length : room;
+    uint32_t v = 0;
+    for (uint16_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(value[i]) << (8 * i);
+    return v;
+}
+
+void StoreCommandField(ST_MULTIPLE_RETURN_CODE& r, int k, const uint8_t* value, uint16_t length) {
+    switch (k) {
+    case kRetcode: r.retcode = RawValue(value, length, 4); break;
+    case kSubCommandIndex: r.indexOfSubCommand = static_cast<uint16_t>(RawValue(value, length, 2)); break;
+    case kSubCommand: r.subCommand = RawValue(value, length, 4); break;
+    default: r.tag = RawValue(value, length, 4); break;
+    }
+}
 
 struct ItemWalk {
     ST_MULTIPLE_RETURN_CODE* records;
@@ -75,19 +99,118 @@ struct ItemWalk {
     bool lengthStored;   // a group's lengthOfData: the bytes stored, not the item's length
 };
 
-void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const uint8_t* group, uint16_t len, bool lengthStored) {
+// A command group as one walk finds it, as the codec's cursor would find
+// its TLVs (the search groups' contents in place) within the group's area:
+// the four fields' first occurrences, the TLVs before DFEFB4 (up to
+// kSeenBefore of them) and the data item's first occurrence from DFEFB4 on.
+// Every TLV must lie wholly within the group itself.
+constexpr int kSeenBefore = 8;
+
+struct GroupTlv {
+    uint32_t tag;
+    const uint8_t* value;
+    uint16_t length;
+};
+
+// Only what found, beforeCount and hasData say is set is read.
+struct CommandGroup {
+    GroupTlv field[kCommandFieldCount];
+    bool found[kCommandFieldCount] = {};
+    GroupTlv before[kSeenBefore];
+    int beforeCount = 0;
+    bool beforeAll = true;   // every TLV before DFEFB4 is in before
+    size_t tagIdAt = 0;      // where DFEFB4 starts
+    uint32_t dataTag = 0;
+    GroupTlv data;
+    bool hasData = false;
+};
+
+void OfferToGroup(CommandGroup& g, const ZepTlvItem& t, size_t at) {
+    const GroupTlv tlv = {t.tag, t.value, t.length};
+    const bool afterTagId = g.found[kTagId];
+    const int k = CommandFieldOf(t.tag);
+    if (k >= 0 && !g.found[k]) {
+        g.found[k] = true;
+        g.field[k] = tlv;
+        if (k == kTagId) {
+            g.tagIdAt = at;
+            g.dataTag = RawValue(t.value, t.length, 4);
+        }
+    }
+    if (!g.found[kTagId]) {
+        if (g.beforeCount < kSeenBefore)
+            g.before[g.beforeCount++] = tlv;
+        else
+            g.beforeAll = false;
+    } else if (!g.hasData && t.tag == g.dataTag && (afterTagId || k == kTagId)) {
+        g.hasData = true;
+        g.data = tlv;
+    }
+}
+
+// False when a TLV of the group, or its last bytes, run past the group.
+bool WalkCommandGroup(const uint8_t* group, size_t len, size_t area, CommandGroup& g) {
+    size_t pos = 0;
+    while (pos < len) {
+        ZepTlvItem t{};
+        if (!ZepReadTlvBounded(group + pos, len - pos, &t)) return false;
+        const bool searchGroup = t.tagSize == 2 && IsSearchContainerTag(t.tag);
+        if (!searchGroup && pos + t.headerSize + t.length <= area) OfferToGroup(g, t, pos);
+        pos += t.headerSize;
+        if (!searchGroup) pos += t.length;
+    }
+    return true;
+}
+
+// The data item: its tag's first occurrence in the group's area, before
+// DFEFB4 or from it on. A search group's tag may hold DFEFB4 itself, and
+// a long run before DFEFB4 is not all kept: the cursor looks then.
+bool FindCommandData(const CommandGroup& g, const uint8_t* group, uint16_t area, GroupTlv* data) {
+    const bool searchGroup = g.dataTag <= 0xFFFF && IsSearchContainerTag(g.dataTag);
+    if (searchGroup || !g.beforeAll) {
+        ZepTlvCursor cursor(g.dataTag, group, searchGroup ? area : g.tagIdAt);
+        data->tag = g.dataTag;
+        if (cursor.Next(&data->value, &data->length)) return true;
+        if (searchGroup) return false;
+    } else {
+        for (int i = 0; i < g.beforeCount; ++i) {
+            if (g.before[i].tag != g.dataTag) continue;
+            *data = g.before[i];
+            return true;
+        }
+    }
+    *data = g.data;
+    return g.hasData;
+}
+
+void ReadCommandData(ST_MULTIPLE_RETURN_CODE& r, const CommandGroup& g, const uint8_t* group, uint16_t area,
+                     bool lengthStored) {
     if (!r.pData || r.lengthOfData == 0) return;
-    ZepTlvCursor cursor(r.tag, group, len);
-    const uint8_t* value = nullptr;
-    uint16_t length = 0;
-    if (!cursor.Next(&value, &length)) {
+    GroupTlv data = {};
+    if (!FindCommandData(g, group, area, &data)) {
         r.lengthOfData = 0;
         return;
     }
     memset(r.pData, 0, r.lengthOfData);
-    const uint16_t stored = length < r.lengthOfData ? length : r.lengthOfData;
-    memcpy(r.pData, value, stored);
-    r.lengthOfData = lengthStored ? stored : length;
+    const uint16_t stored = data.length < r.lengthOfData ? data.length : r.lengthOfData;
+    memcpy(r.pData, data.value, stored);
+    r.lengthOfData = lengthStored ? stored : data.length;
+}
+
+// One command group into r: its four fields in order up to the first
+// missing one, then its data item. A group that lacks a field gives 0x823
+// and r is not counted; a malformed one gives 0x823 before anything is
+// stored.
+uint32_t ReadCommandGroup(ST_MULTIPLE_RETURN_CODE& r, const ZepTlvItem& t, bool lengthStored) {
+    const uint16_t area = t.length < kCommandGroupArea ? t.length : kCommandGroupArea;
+    CommandGroup g;
+    if (!WalkCommandGroup(t.value, t.length, area, g)) return APP_ERR_MISSING_PARAMETER;
+    for (int k = 0; k < kCommandFieldCount; ++k) {
+        if (!g.found[k] || g.field[k].length == 0) return APP_ERR_MISSING_PARAMETER;
+        StoreCommandField(r, k, g.field[k].value, g.field[k].length);
+    }
+    ReadCommandData(r, g, t.value, area, lengthStored);
+    return 0;
 }
 
 void ReadPlainItem(ST_MULTIPLE_RETURN_CODE& r, const ZepTlvItem& t) {
@@ -120,10 +243,8 @@ uint32_t WalkItems(const uint8_t* p, size_t len, ItemWalk& w, int depth) {
         if (w.filled >= w.n) continue;
         ST_MULTIPLE_RETURN_CODE& r = w.records[w.filled];
         if (t.tag == VOD_TAG_GROUP_COMMON) {
-            const uint16_t glen = t.length < kCommandGroupArea ? t.length : kCommandGroupArea;
-            const AnswerSlot slot[] = {{&r, sizeof r}};
-            if (ReadFields(kCommandFields, 4, slot, t.value, glen) != 0) return APP_ERR_MISSING_PARAMETER;
-            ReadCommandData(r, t.value, glen, w.lengthStored);
+            uint32_t rc = ReadCommandGroup(r, t, w.lengthStored);
+            if (rc != 0) return rc;
         } else {
             ReadPlainItem(r, t);
         }
@@ -132,16 +253,38 @@ uint32_t WalkItems(const uint8_t* p, size_t len, ItemWalk& w, int depth) {
     return 0;
 }
 
-// The body of a whole message TLV; a len above 0 bounds it.
-bool MessageBody(const uint8_t* reply, uint16_t len, uint32_t* type, const uint8_t** body, uint16_t* bodyLen) {
-    uint32_t tag = 0;
-    uint16_t tagBytes = zepReadTLVtag(&tag, reply);
-    uint16_t declared = 0;
-    uint16_t lenBytes = zepReadTLVlen(&declared, reply + tagBytes);
-    *type = tag;
-    *body = reply + tagBytes + lenBytes;
-    *bodyLen = (len > 0 && len < declared) ? len : declared;
+// The body of a whole message TLV. A len above 0 is the bytes supplied: the
+// header must lie within them (else false) and the body is cut to the rest,
+// *cut telling so. With len 0 the declared length is taken on trust.
+bool MessageBody(const uint8_t* reply, uint16_t len, uint32_t* type, const uint8_t** body, uint16_t* bodyLen,
+                 bool* cut) {
+    *cut = false;
+    if (len == 0) {
+        uint16_t tagBytes = zepReadTLVtag(type, reply);
+        uint16_t lenBytes = zepReadTLVlen(bodyLen, reply + tagBytes);
+        *body = reply + tagBytes + lenBytes;
+        return true;
+    }
+    ZepTlvItem t{};
+    *cut = !ZepReadTlvBounded(reply, len, &t);
+    if (t.headerSize == 0) return false;
+    *type = t.tag;
+    *body = t.value;
+    const uint16_t room = static_cast<uint16_t>(len - t.headerSize);
+    *bodyLen = t.length < room ? t.length : room;
     return true;
+}
+
+// Where ParseGetEcr finds the body; false when a whole message's header
+// does not lie within len.
+bool AnswerBody(uint32_t replyTag, const uint8_t* reply, uint16_t len, uint32_t* type, const uint8_t** body,
+                uint16_t* bodyLen, bool* cut) {
+    *type = replyTag;
+    *body = reply;
+    *bodyLen = reply ? len : 0;
+    *cut = false;
+    if (replyTag != 0 || !reply) return true;
+    return MessageBody(reply, len, type, body, bodyLen, cut);
 }
 
 }  // namespace
@@ -149,15 +292,27 @@ bool MessageBody(const uint8_t* reply, uint16_t len, uint32_t* type, const uint8
 uint32_t ecrdata::ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
                               const uint8_t* reply, uint16_t len, bool lengthStored) {
     if (count) *count = 0;
-    uint32_t type = replyTag;
-    const uint8_t* body = reply;
-    uint16_t bodyLen = reply ? len : 0;
-    if (replyTag == 0 && reply) MessageBody(reply, len, &type, &body, &bodyLen);
+    uint32_t type = 0;
+    const uint8_t* body = nullptr;
+    uint16_t bodyLen = 0;
+    bool cut = false;
+    if (!AnswerBody(replyTag, reply, len, &type, &body, &bodyLen, &cut)) return APP_ERR_MISSING_PARAMETER;
     uint32_t result = CheckFamilyAndResult(kGetDataType, type, body, bodyLen);
     ItemWalk w = {records, n, 0, lengthStored};
     if (result == 0 && records) result = WalkItems(body, bodyLen, w, 0);
+    // A message that declares more than it was given is cut, never whole.
+    if (result == 0 && cut) result = APP_ERR_MISSING_PARAMETER;
     if (count) *count = w.filled;
     return result;
+}
+
+uint16_t ecrdata::MostRecords(uint32_t replyTag, const uint8_t* reply, uint16_t len) {
+    uint32_t type = 0;
+    const uint8_t* body = nullptr;
+    uint16_t bodyLen = 0;
+    bool cut = false;
+    if (!AnswerBody(replyTag, reply, len, &type, &body, &bodyLen, &cut)) return 0;
+    return static_cast<uint16_t>(bodyLen / kSmallestTlv);
 }
 
 namespace {
@@ -204,11 +359,46 @@ constexpr ExportDef DataExport(const char* name) {
     return ExportDef{name, false, false, false, nullptr, false, kSourceFile, nullptr, 0};
 }
 
+// ---- Malformed lists ---------------------------------------------------------------
+// A TLV whose length runs past its list makes the list malformed, never a
+// list without that item: the reader keeps what it read and gives 0x823.
+
+// True when the cursor, walking the whole list, meets such a TLV.
+bool RunsPast(const uint8_t* list, uint16_t len) {
+    ZepTlvCursor cursor(0, list, len);
+    const uint8_t* value = nullptr;
+    uint16_t length = 0;
+    while (cursor.Next(&value, &length)) {
+    }
+    return cursor.Malformed();
+}
+
+uint32_t WholeAnswer(uint32_t rc, const uint8_t* answer, uint16_t len) {
+    return rc == 0 && RunsPast(answer, len) ? APP_ERR_MISSING_PARAMETER : rc;
+}
+
+struct WholeRead {
+    AnswerHook read;
+    void* ctx;
+};
+
+uint32_t ReadWhole(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
+    const WholeRead& w = *static_cast<const WholeRead*>(ctx);
+    return WholeAnswer(w.read(result, answer, len, w.ctx), answer, len);
+}
+
+// Every getter's request: its reader, then the answer's own check.
+uint32_t DataRequest(CVovInterface* itf, uint8_t* buf, const RequestDef& def, BuildFn build, const void* args,
+                     AnswerHook read, void* ctx, int32_t timeout) {
+    WholeRead whole = {read, ctx};
+    return RunDataRequest(itf, buf, def, build, args, ReadWhole, &whole, timeout);
+}
+
 // Runs a getter whose request is a TLV list and whose answer is read by hook.
 uint32_t ListRequest(CVovInterface* itf, uint8_t* buf, const RequestDef& def, const PutTlv* tlvs, uint8_t n,
                      uint32_t arg, AnswerHook read, void* ctx, int32_t timeout = kFixedTimeout) {
     ListArgs args = {tlvs, n, arg};
-    return RunDataRequest(itf, buf, def, BuildList, &args, read, ctx, timeout);
+    return DataRequest(itf, buf, def, BuildList, &args, read, ctx, timeout);
 }
 
 // Top-level fields read in one pass.
@@ -363,7 +553,7 @@ uint32_t ReadRows(uint32_t, const uint8_t* answer, uint16_t len, void* ctx) {
     for (uint32_t k = 0; k < rows; ++k) {
         const uint8_t* group = nullptr;
         uint16_t glen = 0;
-        if (!cursor.Next(&group, &glen)) return APP_ERR_MISSING_PARAMETER;
+        if (!cursor.Next(&group, &glen) || RunsPast(group, glen)) return APP_ERR_MISSING_PARAMETER;
         if (glen > t.area) glen = t.area;
         const bool keep = *r.received < r.asked;
         const AnswerSlot slot[] = {{keep ? r.records + static_cast<size_t>(*r.received) * t.recordSize : spare,
@@ -405,7 +595,7 @@ uint32_t GetTable(const TableCall& call, uint32_t hInt, uint32_t first, uint8_t*
             RowArgs args = {call.table, first, asked};
             RowRead read = {call.table, call.fields, call.fieldCount, static_cast<uint8_t*>(recs[0]),
                             asked,      total,       received,        currentCashier};
-            uint32_t rc = RunDataRequest(itf, buf, req, BuildRows, &args, ReadRows, &read, kFixedTimeout);
+            uint32_t rc = DataRequest(itf, buf, req, BuildRows, &args, ReadRows, &read, kFixedTimeout);
             if (departments)
                 TraceWrite(itf, nullptr, kSourceFile, __LINE__, FUNCTION,
                            "*pnumberOfTotalDepartments:%d, *pnumberOfTotalDepartmentsReceived:%d", *total,
@@ -499,6 +689,7 @@ uint32_t ReadPlu(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx
     const uint8_t* group = nullptr;
     uint16_t glen = 0;
     if (!cursor.Next(&group, &glen)) return APP_ERR_MISSING_PARAMETER;
+    const bool malformed = RunsPast(group, glen);
     if (glen > kPluGroupArea) glen = kPluGroupArea;
     const AnswerSlot slot[] = {{p.plu, sizeof *p.plu}};
     ReadFields(kPluFields, sizeof kPluFields / sizeof kPluFields[0], slot, group, glen);
@@ -507,7 +698,7 @@ uint32_t ReadPlu(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx
         const AnswerSlot g[] = {{&p.groups[k], sizeof p.groups[k]}};
         rows.Next(g);
     }
-    return result;
+    return malformed ? APP_ERR_MISSING_PARAMETER : result;
 }
 
 const PutTlv kPluInfoRequest[] = {
@@ -555,12 +746,14 @@ bool ReadByte(uint32_t tag, const uint8_t* list, uint16_t len, uint8_t* out) {
     return ReadFields(f, 1, slot, list, len) == 0;
 }
 
-void ReadCurrencies(ST_EXCHANGE_PROFILE& p, const uint8_t* group, uint16_t len) {
+// False when a currency group is malformed.
+bool ReadCurrencies(ST_EXCHANGE_PROFILE& p, const uint8_t* group, uint16_t len) {
     ZepTlvCursor cursor(VOD_TAG_GROUP_OKC_DOVIZ_TABLOSU, group, len);
     for (uint8_t j = 0; j < p.NumberOfCurrency; ++j) {
         const uint8_t* c = nullptr;
         uint16_t clen = 0;
-        if (!cursor.Next(&c, &clen)) return;
+        if (!cursor.Next(&c, &clen)) break;
+        if (RunsPast(c, clen)) return false;
         if (clen > kCurrencyArea) clen = kCurrencyArea;
         uint8_t index = 0;
         // A currency without an index, or beyond the six, is passed over.
@@ -569,6 +762,7 @@ void ReadCurrencies(ST_EXCHANGE_PROFILE& p, const uint8_t* group, uint16_t len) 
         const AnswerSlot slot[] = {{&p.ExchangeRecords[index], sizeof(ST_EXCHANGE)}};
         ReadFields(kCurrencyFields, sizeof kCurrencyFields / sizeof kCurrencyFields[0], slot, c, clen);
     }
+    return true;
 }
 
 uint32_t ReadProfiles(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
@@ -580,6 +774,7 @@ uint32_t ReadProfiles(uint32_t result, const uint8_t* answer, uint16_t len, void
         const uint8_t* g = nullptr;
         uint16_t glen = 0;
         if (!cursor.Next(&g, &glen)) break;
+        if (RunsPast(g, glen)) return APP_ERR_MISSING_PARAMETER;
         if (glen > kProfileArea) glen = kProfileArea;
         uint8_t index = 0;
         if (!ReadByte(VOD_EXT_DEVICE_OKC_DOVIZ_PROFILE_INDEX, g, glen, &index)) continue;
@@ -590,7 +785,7 @@ uint32_t ReadProfiles(uint32_t result, const uint8_t* answer, uint16_t len, void
         const AnswerSlot slot[] = {{p.ProfileName, sizeof p.ProfileName}};
         const AnswerField name[] = {{VOD_EXT_DEVICE_OKC_DOVIZ_PROFILE_NAME, 0, AnswerForm::Raw, 0, false}};
         ReadFields(name, 1, slot, g, glen);
-        ReadCurrencies(p, g, glen);
+        if (!ReadCurrencies(p, g, glen)) return APP_ERR_MISSING_PARAMETER;
     }
     return result;
 }
@@ -884,7 +1079,7 @@ uint32_t FP3_GetPLU(uint32_t hInt, const char* barcode, ST_PLU_RECORD* plu, ST_P
                         count};
         ClearStamped(read.plu, 1);
         if (count) ClearStamped(read.groups, static_cast<uint32_t>(count));
-        return RunDataRequest(
+        return DataRequest(
             itf, buf, kPluReq,
             [](uint8_t* out, int32_t max, const void* a) { return prepare_GetPLU(out, max, static_cast<const char*>(a)); },
             barcode, ReadPlu, &read, timeout);
@@ -957,8 +1152,10 @@ uint32_t FP3_GetPaymentApplicationInfo(uint32_t hInt, uint8_t* first, uint8_t* r
 // ================================================================================
 // Readers on a held answer
 
-uint32_t ecrdata::ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records,
-                                 uint8_t rows, uint8_t* first, uint8_t* second, uint16_t* current) {
+namespace {
+
+uint32_t ReadHeld(DataReader reader, const uint8_t* answer, uint16_t len, void* records, uint8_t rows,
+                  uint8_t* first, uint8_t* second, uint16_t* current) {
     const TableCall* tables[] = {&kTaxRates, &kDepartments, &kDepartmentsEx, &kCashiers};
     if (reader <= DataReader::Cashiers) {
         const TableCall& t = *tables[static_cast<int>(reader)];
@@ -994,4 +1191,11 @@ uint32_t ecrdata::ReadDataAnswer(DataReader reader, const uint8_t* answer, uint1
         return (vas ? ReadVasApps : loyalty ? ReadLoyalty : ReadPaymentServices)(0, answer, len, &ctx);
     }
     }
+}
+
+}  // namespace
+
+uint32_t ecrdata::ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records,
+                                 uint8_t rows, uint8_t* first, uint8_t* second, uint16_t* current) {
+    return WholeAnswer(ReadHeld(reader, answer, len, records, rows, first, second, current), answer, len);
 }

@@ -71,6 +71,9 @@ namespace ecrdata {
 // rather than the item's full length (the JSON forms report that).
 uint32_t ParseGetEcr(ST_MULTIPLE_RETURN_CODE* records, uint16_t n, uint16_t* count, uint32_t replyTag,
                      const uint8_t* reply, uint16_t len, bool lengthStored);
+// The most records ParseGetEcr can fill from this answer (each takes a TLV
+// of its body): more would only be allocated and left empty.
+uint16_t MostRecords(uint32_t replyTag, const uint8_t* reply, uint16_t len);
 
 enum class DataReader : uint8_t {
     TaxRates, Departments, DepartmentsEx, Cashiers, TicketHeader, Plu, Profiles, VasApps, Loyalty,

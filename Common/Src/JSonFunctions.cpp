@@ -1605,6 +1605,9 @@ uint32_t Json_parse_FP3(uint64_t hTrx, char* resultsBuf, int32_t resultsMax, uin
     c.recordOut = Out{resultsBuf, resultsMax};
     c.count = n;
     c.dataLen = d;
+    // Records past those the parser can fill would be allocated only to be
+    // left out of the JSON; sizes the check refuses stay as given.
+    if (ParseSizesFit(c) == 0 && n > static_cast<int32_t>(kBatchRecords)) c.count = kBatchRecords;
     return RunShellWith(kParseFP3, c, [&](Call& call) {
         uint64_t own = hTrx;   // a handle in the answer is not the caller's
         uint16_t capacity = static_cast<uint16_t>(n < static_cast<int32_t>(kBatchRecords) ? n : kBatchRecords);
@@ -1620,8 +1623,10 @@ uint32_t Json_parse_GetEcr(char* resultsBuf, int32_t resultsMax, uint16_t* count
     c.recordOut = Out{resultsBuf, resultsMax};
     c.count = n;
     c.dataLen = d;
+    const uint16_t most = ecrdata::MostRecords(replyType, answer, answerLen);
+    if (ParseSizesFit(c) == 0 && n > most) c.count = most;
     return RunShellWith(kParseGetEcr, c, [&](Call& call) {
-        uint16_t records = static_cast<uint16_t>(n < 0xFFFF ? n : 0xFFFF);
+        uint16_t records = static_cast<uint16_t>(call.count);
         return ecrdata::ParseGetEcr(Results(call), records, count, replyType, answer, answerLen, true);
     });
 }

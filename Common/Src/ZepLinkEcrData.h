@@ -236,15 +236,19 @@ ZEPLINK_API uint32_t FP3_GetTlvData(uint32_t hInt, uint32_t tag, uint8_t *buffer
 /* Checks a data answer and reads its items into records (n of them, or
  * null for the check alone); *count (may be null) receives the records
  * filled. replyTag is the answer's message type and reply its body of len
- * bytes; with replyTag 0 reply holds the whole message TLV, and a len above
- * 0 then bounds its body. A command group (0xDF72) fills subCommand,
- * retcode, indexOfSubCommand and tag, and copies its data item into pData
+ * bytes. With replyTag 0 reply holds the whole message TLV: a len above 0
+ * is the bytes reply holds, message type and length included (a header
+ * that does not fit gives 0x823 with nothing read; a body declared longer
+ * than the rest is read as far as it goes and gives 0x823); with len 0 the
+ * caller promises that reply holds all the bytes the message declares.
+ * A command group (0xDF72) fills subCommand, retcode, indexOfSubCommand and
+ * tag, and copies its data item into pData
  * (cleared over lengthOfData first), lengthOfData becoming the item's full
  * length; another item fills tag and copies at most lengthOfData bytes,
  * lengthOfData becoming what was copied. The header group (0xDF02) is passed
  * over whole. Returns 0, the ECR's code, 0x824, 0x823 (also for a TLV that
- * runs past the body: the records before it stay filled and counted), or
- * the record conversion's 0xF022 / 0xF02A. */
+ * runs past the body or its group: the records before it stay filled and
+ * counted), or the record conversion's 0xF022 / 0xF02A. */
 ZEPLINK_API uint32_t parse_GetEcr(ST_MULTIPLE_RETURN_CODE *records, uint16_t n, uint16_t *count,
                                   uint32_t replyTag, const uint8_t *reply, uint16_t len);
 

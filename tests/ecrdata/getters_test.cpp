@@ -363,7 +363,6 @@ TEST_P(Get, AnswersTheChecksRefuse) {
         {DataFault::WrongFamily, 0x824},
         {DataFault::NoErrorCode, 0x823},
         {DataFault::ErrorCode, 0x823},   // DFEF06 = 20 83
-        {DataFault::PastBody, 0},        // nothing past the body is read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -373,6 +372,26 @@ TEST_P(Get, AnswersTheChecksRefuse) {
         EXPECT_EQ(FP3_GetTaxRates(hInt, &total, &received, rates.data(), 2), c.expect);
         EXPECT_EQ(received, c.expect ? 0 : 2);
     }
+}
+
+// An answer whose last TLV claims more bytes than the body holds is
+// malformed, not an answer without that TLV: 0x823, with what was read
+// before it kept.
+TEST_P(Get, AnswerWithATlvPastItsBodyIsMalformed) {
+    data.SetFault(DataFault::PastBody);
+    uint8_t total = 0, received = 0;
+    auto rates = Records<ST_TAX_RATE>(2);
+    EXPECT_EQ(FP3_GetTaxRates(hInt, &total, &received, rates.data(), 2), 0x823u);
+    EXPECT_EQ(received, 2);
+    EXPECT_EQ(rates[1].taxRate, 800);
+    uint16_t z = 0, fis = 0, ej = 0;
+    EXPECT_EQ(FP3_GetCurrentFiscalCounters(hInt, &z, &fis, &ej), 0x823u);
+    EXPECT_EQ(z, 12);
+    data.Update([](SimDataState& s) { s.items[0xDFEF41] = Bytes(4, 'V'); });
+    uint8_t buf[16];
+    uint16_t out = 0;
+    EXPECT_EQ(FP3_GetTlvData(hInt, 0xDFEF41, buf, sizeof buf, &out), 0x823u);
+    EXPECT_EQ(out, 4);
 }
 
 TEST_P(Get, RecordStamps) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,11 +164,12 @@ TEST_F(DataAnswer, WholeMessageAndTlvsPastTheBody) {
     // replyTag 0, len 0: type and length from the message TLV.
     ASSERT_EQ(parse_GetEcr(r.recs.data(), 3, &count, 0, message.bytes.data(), 0), 0u);
     EXPECT_EQ(count, 2);
-    // A len above 0 bounds the body: exactly the body keeps its last TLV,
-    // one byte less cuts it, which ends the walk after the first.
-    ASSERT_EQ(parse_GetEcr(r.recs.data(), 3, &count, 0, message.bytes.data(), body.size()), 0u);
+    // A len above 0 is the bytes given, the message's header included: all
+    // of them keep its last TLV, one byte less cuts it, which ends the walk
+    // after the first.
+    ASSERT_EQ(parse_GetEcr(r.recs.data(), 3, &count, 0, message.bytes.data(), message.size()), 0u);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(parse_GetEcr(r.recs.data(), 3, &count, 0, message.bytes.data(), body.size() - 1), 0x823u);
+    EXPECT_EQ(parse_GetEcr(r.recs.data(), 3, &count, 0, message.bytes.data(), message.size() - 1), 0x823u);
     EXPECT_EQ(count, 1);
     // A TLV that claims more than the body holds.
     std::vector<uint8_t> cut = body.bytes;
@@ -175,6 +177,171 @@ TEST_F(DataAnswer, WholeMessageAndTlvsPastTheBody) {
     EXPECT_EQ(parse_GetEcr(r.recs.data(), 3, &count, 0xFF8E80, cut.data(), static_cast<uint16_t>(cut.size())),
               0x823u);
     EXPECT_EQ(count, 2);
+}
+
+// The bytes at the very end of a heap block of exactly their size: one byte
+// read past them is an AddressSanitizer report.
+class HeldAnswer {
+public:
+    explicit HeldAnswer(const std::vector<uint8_t>& bytes) : block_(new uint8_t[bytes.size()]), size_(bytes.size()) {
+        memcpy(block_.get(), bytes.data(), bytes.size());
+    }
+    const uint8_t* data() const { return block_.get(); }
+    uint16_t size() const { return static_cast<uint16_t>(size_); }
+
+private:
+    std::unique_ptr<uint8_t[]> block_;
+    size_t size_;
+};
+
+// The answer read by both parsers: parse_GetEcr into records of 64 bytes,
+// Json_parse_GetEcr into as many JSON records.
+struct BothParsers {
+    uint32_t rc, jsonRc;
+    uint16_t count, jsonCount;
+    std::string json;
+    Records r{3};
+    BothParsers(uint32_t type, const HeldAnswer& a) {
+        count = jsonCount = 0x7777;
+        rc = parse_GetEcr(r.recs.data(), 3, &count, type, a.data(), a.size());
+        std::vector<char> out(4096, 0);
+        jsonRc = Json_parse_GetEcr(out.data(), static_cast<int32_t>(out.size()), &jsonCount, type, a.data(), a.size(),
+                                   3, 64);
+        json = out.data();
+    }
+};
+
+// A whole message (replyTag 0) is read within the bytes given: a header that
+// does not fit in them reads nothing, a body declared longer than they hold
+// is cut to them and is no whole answer.
+TEST_F(DataAnswer, WholeMessageIsReadWithinTheBytesGiven) {
+    const std::vector<uint8_t> header = Header().bytes;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint16_t count;
+    } cases[] = {
+        {"a 2-byte answer", {0xFF, 0x8E}, 0},
+        {"a tag and no length", {0xFF, 0x8E, 0x80}, 0},
+        {"a length cut in its bytes", {0xFF, 0x8E, 0x80, 0x82, 0x10}, 0},
+        {"0x1000 declared, the header alone given", {0xFF, 0x8E, 0x80, 0x82, 0x10, 0x00}, 0},
+        {"0x1000 declared, the header group and one item given",
+         zeptest::Cat({{0xFF, 0x8E, 0x80, 0x82, 0x10, 0x00}, header, {0xDF, 0xEF, 0x45, 0x01, 'A'}}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldAnswer answer(c.bytes);
+        BothParsers p(0, answer);
+        EXPECT_EQ(p.rc, 0x823u);
+        EXPECT_EQ(p.count, c.count);
+        EXPECT_EQ(p.jsonRc, 0x823u);
+        EXPECT_EQ(p.jsonCount, c.count);
+    }
+}
+
+// A TLV whose length runs past its group or its body makes the answer
+// malformed, never one without that item: 0x823, the records before it kept.
+TEST_F(DataAnswer, LengthPastItsListIsMalformedNeverAbsent) {
+    // Result, index 1, sub-command 0x0200, data tag DFEE77 and its value.
+    const std::vector<uint8_t> fields = {0xDF, 0xED, 0xE0, 0x04, 0x01, 0x00, 0x00, 0x00, 0xDF, 0xED, 0xE8, 0x02,
+                                         0x01, 0x00, 0xDF, 0xED, 0xD0, 0x02, 0x00, 0x02, 0xDF, 0xEF, 0xB4, 0x04,
+                                         0x77, 0xEE, 0xDF, 0x00};
+    auto group = [](const std::vector<uint8_t>& inner) {
+        return zeptest::Cat({{0xDF, 0x72, static_cast<uint8_t>(inner.size())}, inner});
+    };
+    const std::vector<uint8_t> good = group(zeptest::Cat({fields, {0xDF, 0xEE, 0x77, 0x02, 'O', 'K'}}));
+    // The data item claims 64 bytes with 4 left in its group.
+    const std::vector<uint8_t> pastGroup = group(zeptest::Cat({fields, {0xDF, 0xEE, 0x77, 0x40, 'A', 'B', 'C', 'D'}}));
+    // A field claims 10 bytes with 2 left, the group's last 2 bytes.
+    const std::vector<uint8_t> fieldPast = group({0xDF, 0xED, 0xE0, 0x04, 0x01, 0x00, 0x00, 0x00, 0xDF, 0xED, 0xE8,
+                                                  0x0A, 0x01, 0x00});
+    // One byte after the last TLV: a tag cut by the group's end.
+    const std::vector<uint8_t> strayByte = group(zeptest::Cat({fields, {0xDF, 0xEE, 0x77, 0x02, 'O', 'K', 0xDF}}));
+    const std::vector<uint8_t> header = Header().bytes;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> body;
+        uint32_t rc;
+        uint16_t count;
+    } cases[] = {
+        {"the data item past its group", zeptest::Cat({header, pastGroup}), 0x823, 0},
+        {"a whole group, then one past", zeptest::Cat({header, good, pastGroup}), 0x823, 1},
+        {"a field past its group", zeptest::Cat({header, good, fieldPast}), 0x823, 1},
+        {"a stray byte in a group", zeptest::Cat({header, strayByte}), 0x823, 0},
+        {"a plain item past the body", zeptest::Cat({header, good, {0xDF, 0xEF, 0x45, 0x09, 'X'}}), 0x823, 1},
+        {"the whole groups alone", zeptest::Cat({header, good, good}), 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldAnswer answer(c.body);
+        BothParsers p(0xFF8E80, answer);
+        EXPECT_EQ(p.rc, c.rc);
+        EXPECT_EQ(p.count, c.count);
+        EXPECT_EQ(p.jsonRc, c.rc);
+        EXPECT_EQ(p.jsonCount, c.count);
+        for (uint16_t i = 0; i < c.count; ++i) {
+            EXPECT_EQ(p.r.recs[i].tag, 0xDFEE77u);
+            EXPECT_EQ(p.r.Value(i), "OK");
+        }
+        // Only the whole groups are in the JSON, each with its index.
+        size_t named = 0;
+        for (size_t at = p.json.find("\"indexOfSubCommand\":1"); at != std::string::npos;
+             at = p.json.find("\"indexOfSubCommand\":1", at + 1))
+            ++named;
+        EXPECT_EQ(named, c.count) << p.json;
+    }
+}
+
+// A group's items are looked for in its first 6144 bytes only: a data item
+// that starts there and ends beyond, inside its group, is absent, not
+// malformed.
+TEST_F(DataAnswer, DataItemBeyondTheGroupsAreaIsAbsent) {
+    TlvList g;
+    g.U32(0xDFEDE0, 0).U16(0xDFEDE8, 1).U32(0xDFEDD0, 0x203).U32(0xDFEFB4, 0xDFEF45);
+    g.Filler(6130, 0xDF01).Text(0xDFEF45, std::string(40, 'L'));
+    TlvList body = Header();
+    body.Group(0xDF72, g);
+    ASSERT_GT(g.size(), 6144);
+    HeldAnswer answer(body.bytes);
+    BothParsers p(0xFF8E80, answer);
+    EXPECT_EQ(p.rc, 0u);
+    EXPECT_EQ(p.count, 1);
+    EXPECT_EQ(p.r.recs[0].tag, 0xDFEF45u);
+    EXPECT_EQ(p.r.recs[0].lengthOfData, 0);
+}
+
+// The table readers on a held answer: a row group holding a TLV that runs
+// past it ends the rows there.
+TEST_F(DataAnswer, RowGroupWithATlvPastItEndsTheRows) {
+    auto row = [](uint8_t index, uint8_t rateLength) {
+        // DF77 { DFED2B index, DFED2C rate }
+        return std::vector<uint8_t>{0xDF, 0x77, 0x0B, 0xDF, 0xED, 0x2B, 0x01, index, 0xDF, 0xED, 0x2C, rateLength,
+                                    0x18, 0x00};
+    };
+    const std::vector<uint8_t> count = {0xDF, 0xED, 0x2A, 0x01, 0x03};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> body;
+        uint32_t rc;
+        uint8_t received;
+    } cases[] = {
+        {"three whole rows", zeptest::Cat({Header().bytes, count, row(0, 2), row(1, 2), row(2, 2)}), 0, 3},
+        {"the second row's rate past its row",
+         zeptest::Cat({Header().bytes, count, row(0, 2), row(1, 0x20), row(2, 2)}), 0x823, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldAnswer answer(c.body);
+        std::vector<ST_TAX_RATE> rates(3);
+        uint8_t total = 0, received = 0;
+        uint16_t current = 0;
+        EXPECT_EQ(ecrdata::ReadDataAnswer(ecrdata::DataReader::TaxRates, answer.data(), answer.size(), rates.data(),
+                                          3, &total, &received, &current),
+                  c.rc);
+        EXPECT_EQ(total, 3);
+        EXPECT_EQ(received, c.received);
+        EXPECT_EQ(rates[0].taxRate, 1800);
+    }
 }
 
 TEST_F(DataAnswer, StampsOfTheReturnRecords) {

@@ -1,14 +1,17 @@
 // Data answers received elsewhere decoded to JSON: records as asked, the
-// bytes stored as each record's length, and sizes refused before any block.
+// bytes stored as each record's length, sizes refused before any block, and
+// no block for records the parser could never fill.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "JSonFunctions.h"
 #include "TestSupport.h"
+#include "TicketAnswers.h"
 #include "TlvBuilder.h"
 #include "VovJson.h"
 #include "ZepLink.h"
@@ -92,6 +95,66 @@ TEST_F(JsonParseEcr, EachAllocationFailureFreesWhatCameBefore) {
         jsonapi::ShellFailAllocationAt(0);
         EXPECT_EQ(count, 0x7777u);
         EXPECT_EQ(out[0], '\x7F');
+    }
+}
+
+// The kernel's high-water mark of the resident memory, reset to what is
+// resident now: after a call, what the call touched at most beyond that.
+bool ResetResidentPeak() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    return f.good();
+}
+
+long ResidentPeakKb() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    long kb = -1;
+    while (f >> key) {
+        if (key == "VmHWM:") {
+            f >> kb;
+            break;
+        }
+    }
+    return kb;
+}
+
+// n = 20,000,000 with no data: both parsers fill at most 1024 records from
+// these answers, and the blocks hold no more than that (every record in them
+// is written before the parse, so each is resident): the call touches at
+// most 1024 records' worth more than with as many records as the answer
+// has, and writes the same JSON.
+TEST_F(JsonParseEcr, NoBlockForRecordsThatCannotBeFilled) {
+    const std::vector<uint8_t> page = zeptest::ReceiptPage(0);
+    std::vector<char> ticket(1 << 20);
+    auto run = [&](bool receipt, int32_t n, long* grownKb) {
+        out.assign(1 << 16, '\x7F');
+        count = 0x7777;
+        EXPECT_TRUE(ResetResidentPeak());
+        const long before = ResidentPeakKb();
+        uint32_t rc = receipt ? Json_parse_FP3(0, out.data(), 1 << 16, &count, zeptest::kReceiptAnswerType,
+                                               page.data(), static_cast<uint16_t>(page.size()), ticket.data(),
+                                               static_cast<int32_t>(ticket.size()), n, 0)
+                              : Json_parse_GetEcr(out.data(), 1 << 16, &count, 0xFF8E80, body.bytes.data(),
+                                                  static_cast<uint16_t>(body.size()), n, 0);
+        *grownKb = ResidentPeakKb() - before;
+        return rc;
+    };
+    const long recordsKb = 1024 * static_cast<long>(sizeof(ST_MULTIPLE_RETURN_CODE) + sizeof(uint32_t)) / 1024;
+    for (bool receipt : {false, true}) {
+        SCOPED_TRACE(receipt ? "Json_parse_FP3" : "Json_parse_GetEcr");
+        long small = 0, large = 0;
+        ASSERT_EQ(run(receipt, 3, &small), 0u);   // the log file and the allocator's first blocks
+        ASSERT_EQ(run(receipt, 3, &small), 0u);
+        const std::string json(out.data());
+        const uint16_t filled = count;
+        ASSERT_EQ(run(receipt, 20000000, &large), 0u);
+        EXPECT_STREQ(out.data(), json.c_str());
+        EXPECT_EQ(count, filled);
+        // Room as much again, and a few pages, for the allocator's rounding and
+        // the sanitizer's redzones and quarantine.
+        EXPECT_LE(large, small + 2 * recordsKb + 16) << small << " KB with 3 records, " << large << " KB";
     }
 }
 
