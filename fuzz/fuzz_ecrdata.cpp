@@ -41,11 +41,11 @@ void Parse(uint8_t mode, uint8_t n, const uint8_t* p, uint16_t len) {
     if (mode == 0) {
         parse_GetEcr(recs.data(), n, &count, ZAD3_EXT_DEVICE_GET_DATA_RES, p, len);
     } else if (mode == 1) {
-        if (len <= 6) return;
-        // The whole message: tag and length from the input, len bounding it.
-        std::vector<uint8_t> msg(p, p + len);
-        msg.resize(msg.size() + 8, 0);   // the header is read whole
-        parse_GetEcr(recs.data(), n, &count, 0, msg.data(), len > 6 ? static_cast<uint16_t>(len - 6) : 0);
+        // The whole message: tag and length from the input, len the bytes
+        // there are. Len 0 is the caller's promise that the message's own
+        // length holds, which no input can keep.
+        if (len == 0) return;
+        parse_GetEcr(recs.data(), n, &count, 0, p, len);
     } else {
         parse_GetEcr(nullptr, 0, &count, ZAD3_EXT_DEVICE_GET_DATA_RES, p, len);
         if (count != 0) abort();

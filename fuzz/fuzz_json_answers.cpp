@@ -68,13 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (rc != 0xF022u && count > (n < 1024 ? n : 1024)) abort();
 
-    // The data answer parser on the same bytes, n and d. It reads the
-    // message header (up to 6 bytes) before its length check: a shorter
-    // answer is its owner's open fault, kept out of this target for now.
-    if (answer.size() < 6) return 0;
+    // The data answer parser on the same bytes, n and d. Length 0 with
+    // type 0 is the caller's promise that the message's own length holds,
+    // which no input of this target can keep.
+    const uint32_t type = kTypes[data[7] & 3];
+    if (answer.empty() && type == 0) return 0;
     count = 0;
     std::fill(results.begin(), results.end(), '\0');
-    rc = Json_parse_GetEcr(resultsRoom ? results.data() : nullptr, resultsRoom, &count, kTypes[data[7] & 3],
+    rc = Json_parse_GetEcr(resultsRoom ? results.data() : nullptr, resultsRoom, &count, type,
                            answer.data(), static_cast<uint16_t>(answer.size()), n, d);
     if (rc != 0xF025u && rc != 0xF022u) CheckText(results.data(), resultsRoom);
     if (rc != 0xF022u && count > n) abort();
