@@ -284,7 +284,7 @@ Bytes SimEcrData::Get(const std::vector<TlvItem>& body) {
             if (!sub || LeValue(sub->value) != kPluLookup) break;
             Bytes g;
             Put(g, 0xDFEDE0, Le(0, 4));
-            Put(g, 0xDFEDE8, Le(0, 2));
+            Put(g, 0xDFEDE8, Le(1, 2));   // the request's one command
             Put(g, kSubCommand, Le(kPluLookup, 2));
             for (const SimPlu& p : s_.plus) {
                 if (!code || AsText(code->value) != p.barcode) continue;
