@@ -336,4 +336,299 @@ TEST(TypedForms, ConditionalMembersFollowVersionAndCount) {
     }
 }
 
+// ---- One text per reader, typed as a caller would ----------------------------
+
+TEST(TypedReaders, Ticket) {
+    const char* text =
+        R"({"TransactionFlags":1,"OptionFlags":0,"ZNo":12,"FNo":34,"EJNo":5,"TotalReceiptAmount":1500,)"
+        R"("TotalReceiptTax":136,"TotalReceiptDiscount":0,"TotalReceiptIncrement":0,"CashBackAmount":0,)"
+        R"("TotalReceiptItemCancel":0,"TotalReceiptPayment":1500,"TotalReceiptReversedPayment":0,)"
+        R"("KasaAvansAmount":0,"KasaPaymentAmount":0,"invoiceAmount":0,"invoiceAmountCurrency":949,)"
+        R"("KatkiPayiAmount":0,"TaxFreeRefund":0,"TaxFreeCalculated":0,"szTicketDate":"260315",)"
+        R"("szTicketTime":"103045","SourceVasAppID":0,"PaymentVasAppID":0,"BankVasAppID":0,"ticketType":1,)"
+        R"("totalNumberOfItems":1,"numberOfItemsInThis":1,"totalNumberOfPayments":1,"numberOfPaymentsInThis":1,)"
+        R"("numberOfLoyaltyInThis":0,"TckNo":"","invoiceNo":"","invoiceType":0,"invoiceDate":0,)"
+        R"("totalNumberOfPrinterLines":0,"numberOfPrinterLinesInThis":0,"uniqueId":"","rawData":"","rawDataLen":0,)"
+        R"("InvoiceETTN":"E-1",)"
+        R"("SaleInfo":[{"ItemType":1,"ItemPrice":1500,"IncAmount":0,"DecAmount":0,"OrigialItemAmount":1500,)"
+        R"("OriginalItemAmountCurrency":949,"ItemVatRate":1000,"ItemCurrencyType":949,"ItemVatIndex":2,)"
+        R"("ItemCountPrecision":0,"ItemCount":1,"ItemUnitType":0,"DeptIndex":1,"Flag":0,"Name":"EKMEK",)"
+        R"("Barcode":"869"}],)"
+        R"("stPayment":[{"flags":0,"dateOfPayment":0,"typeOfPayment":1,"subtypeOfPayment":0,"orgAmount":1500,)"
+        R"("orgAmountCurrencyCode":949,"payAmount":1500,"payAmountCurrencyCode":949,"cashBackAmountInTL":0,)"
+        R"("cashBackAmountInDoviz":0,"stBankPayment":null}],)"
+        R"("stTaxDetails":[{"u32VAT":136,"u32Amount":1500,"u16VATPercentage":1000},null,null,null,null,null,null,null],)"
+        R"("stPrinterCopy":null,"stLoyaltyService":null})";
+    std::unique_ptr<ST_TICKET> t(new ST_TICKET);
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToTicket(nullptr, text, t.get(), &version));
+    EXPECT_EQ(version, 8);   // the date as text, then the e-invoice id
+    EXPECT_EQ(t->ZNo, 12);
+    EXPECT_EQ(t->FNo, 34);
+    EXPECT_EQ(t->TotalReceiptAmount, 1500u);
+    EXPECT_EQ(std::string(t->szTicketDate, 6), "260315");
+    EXPECT_EQ(std::string(t->szTicketTime, 6), "103045");
+    EXPECT_STREQ(t->InvoiceETTN, "E-1");
+    EXPECT_STREQ(t->SaleInfo[0].Name, "EKMEK");
+    EXPECT_EQ(t->SaleInfo[0].ItemVatRate, 1000);
+    EXPECT_EQ(t->stPayment[0].typeOfPayment, 1u);
+    EXPECT_EQ(t->stPayment[0].payAmount, 1500u);
+    EXPECT_EQ(t->stTaxDetails[0].u32VAT, 136u);
+    EXPECT_EQ(t->stTaxDetails[1].u32VAT, 0u);
+}
+
+TEST(TypedReaders, ItemDateInEachForm) {
+    const struct {
+        const char* text;
+        int32_t version;
+    } cases[] = {
+        {R"({"type":1,"subType":0,"deptIndex":2,"unitType":0,"amount":250,"currency":949,"count":1000,"flag":0,)"
+         R"("countPrecition":3,"pluPriceIndex":0,"name":"SU","barcode":"8690001","firm":"","invoiceNo":"",)"
+         R"("subscriberId":"","tckno":"","szDate":"260315","promotion":null})",
+         3},
+        {R"({"type":1,"subType":0,"deptIndex":2,"unitType":0,"amount":250,"currency":949,"count":1000,"flag":0,)"
+         R"("countPrecition":3,"pluPriceIndex":0,"name":"SU","barcode":"8690001","firm":"","invoiceNo":"",)"
+         R"("subscriberId":"","tckno":"","OnlineInvoiceItemExceptionCode":7,"Date":"JgMV",)"
+         R"("promotion":{"type":1,"amount":50,"ticketMsg":"INDIRIM"}})",
+         2},
+    };
+    for (const auto& c : cases) {
+        ST_ITEM it;
+        int32_t version = -1;
+        ASSERT_TRUE(JsonToItem(nullptr, c.text, &it, &version)) << c.text;
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(it.deptIndex, 2);
+        EXPECT_EQ(it.amount, 250u);
+        EXPECT_EQ(it.count, 1000u);
+        EXPECT_EQ(it.countPrecition, 3);
+        EXPECT_STREQ(it.name, "SU");
+        EXPECT_STREQ(it.barcode, "8690001");
+        EXPECT_STREQ(it.szDate, "260315");
+        EXPECT_EQ(it.OnlineInvoiceItemExceptionCode, c.version == 2 ? 7 : 0);
+        EXPECT_EQ(it.promotion.amount, c.version == 2 ? 50u : 0u);
+    }
+}
+
+TEST(TypedReaders, DepartmentsAndTaxRates) {
+    ST_DEPARTMENT d[2];
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToDepartments(
+        nullptr,
+        R"([{"szDeptName":"GIDA","u8TaxIndex":1,"iCurrencyType":949,"iUnitType":0,"u64Limit":100000,"u64Price":0},)"
+        R"({"szDeptName":"KIRTASIYE","u8TaxIndex":2,"iCurrencyType":949,"iUnitType":1,"u64Limit":0,"u64Price":250,)"
+        R"("bLuchVoucher":1}])",
+        d, 2, &version));
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(d[0].size, 64u);
+    EXPECT_STREQ(d[0].szDeptName, "GIDA");
+    EXPECT_EQ(d[0].u64Limit, 100000u);
+    EXPECT_EQ(d[0].bLuchVoucher, 0);
+    EXPECT_STREQ(d[1].szDeptName, "KIRTASIYE");
+    EXPECT_EQ(d[1].iUnitType, 1);
+    EXPECT_EQ(d[1].u64Price, 250u);
+    EXPECT_EQ(d[1].bLuchVoucher, 1);
+    ST_TAX_RATE r[2];
+    ASSERT_TRUE(JsonToTaxRates(nullptr, R"([{"taxRate":1000},{"taxRate":2000}])", r, 2));
+    EXPECT_EQ(r[0].taxRate, 1000);
+    EXPECT_EQ(r[1].taxRate, 2000);
+    EXPECT_EQ(r[1].size, 8u);
+}
+
+TEST(TypedReaders, PaymentRequestAndCard) {
+    ST_PAYMENT_REQUEST p;
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToPaymentRequest(
+        nullptr,
+        R"({"typeOfPayment":4194304,"subtypeOfPayment":0,"payAmount":1500,"payAmountCurrencyCode":949,"bankBkmId":62,)"
+        R"("numberOfinstallments":3,"terminalId":"AAECAwQFBgc=","batchNo":7,"stanNo":88,"rawDataLen":0,)"
+        R"("LoyaltyServiceId":0,"OrgTransData":{"TransactionAmount":1500,"LoyaltyAmount":0,"NumberOfinstallments":3,)"
+        R"("rrn":"MTIzNDU2","referenceCodeOfTransaction":"","MerchantId":"","TransactionType":1,)"
+        R"("AuthorizationCode":"MTIzNDU2","TransactionDate":"JgMVEDA="},"stCard":null})",
+        &p, &version));
+    EXPECT_EQ(version, 3);
+    EXPECT_EQ(p.typeOfPayment, 4194304u);
+    EXPECT_EQ(p.payAmount, 1500u);
+    EXPECT_EQ(p.bankBkmId, 62);
+    EXPECT_EQ(p.numberOfinstallments, 3);
+    EXPECT_EQ(0, memcmp(p.terminalId, "\x00\x01\x02\x03\x04\x05\x06\x07", 8));
+    EXPECT_EQ(p.stanNo, 88u);
+    EXPECT_EQ(p.OrgTransData.TransactionAmount, 1500u);
+    EXPECT_EQ(p.OrgTransData.NumberOfinstallments, 3);
+    EXPECT_EQ(0, memcmp(p.OrgTransData.rrn, "123456\0\0\0\0\0\0", 12));
+    EXPECT_EQ(0, memcmp(p.OrgTransData.AuthorizationCode, "123456", 6));
+    EXPECT_EQ(0, memcmp(p.OrgTransData.TransactionDate, "\x26\x03\x15\x10\x30", 5));
+    EXPECT_EQ(p.OrgTransData.TransactionType, 1);
+
+    ST_CARD_INFO c;
+    ASSERT_TRUE(JsonToCardInfo(nullptr, R"({"inputType":2,"pan":"4543210000000001","holderName":"AYSE","type":"VlNB"})",
+                               &c, &version));
+    EXPECT_EQ(version, 2);
+    EXPECT_EQ(c.inputType, 2);
+    EXPECT_STREQ(c.pan, "4543210000000001");
+    EXPECT_STREQ(c.holderName, "AYSE");
+    EXPECT_EQ(0, memcmp(c.type, "VSA", 3));
+}
+
+TEST(TypedReaders, CashiersAndReturnCodes) {
+    ST_CASHIER c[1];
+    ASSERT_TRUE(JsonToCashiers(nullptr, R"([{"flags":1,"index":3,"name":"AHMET"}])", c, 1));
+    EXPECT_EQ(c[0].flags, 1u);
+    EXPECT_EQ(c[0].index, 3);
+    EXPECT_STREQ(c[0].name, "AHMET");
+    ST_MULTIPLE_RETURN_CODE r[1];
+    ASSERT_TRUE(JsonToMultipleReturnCodes(
+        nullptr, R"([{"indexOfSubCommand":1,"lengthOfData":0,"retcode":2008,"subCommand":10,"tag":0}])", r, 1));
+    EXPECT_EQ(r[0].indexOfSubCommand, 1);
+    EXPECT_EQ(r[0].retcode, 2008u);
+    EXPECT_EQ(r[0].subCommand, 10u);
+    EXPECT_EQ(r[0].pData, nullptr);
+}
+
+TEST(TypedReaders, PairingRequestInBothShapes) {
+    const struct {
+        const char* text;
+        uint8_t shape;
+    } cases[] = {
+        {R"({"szProcOrderNumber":"000017","szProcDate":"260315","szProcTime":"103045","szExternalDeviceBrand":"ZEP",)"
+         R"("szExternalDeviceModel":"POS1","szExternalDeviceSerialNumber":"SN123","szEcrSerialNumber":"OKC1"})",
+         1},
+        {R"({"In_ProcOrderNum":"MDAwMDE3","In_ProcDate":"JgMV","In_ProcTime":"EDBF","In_DeviceBrand":"WkVQ",)"
+         R"("In_DeviceModel":"UE9TMQ==","In_DeviceSerialNum":"U04xMjM=","In_DeviceEcrRegisterNo":"T0tDMQ=="})",
+         0},
+    };
+    for (const auto& c : cases) {
+        ST_PAIRING_REQUEST r;
+        uint8_t shape = 9;
+        ASSERT_TRUE(JsonToPairingRequest(nullptr, c.text, &r, &shape)) << c.text;
+        EXPECT_EQ(shape, c.shape);
+        EXPECT_STREQ(r.szProcOrderNumber, "000017");
+        EXPECT_STREQ(r.szProcDate, "260315");
+        EXPECT_STREQ(r.szProcTime, "103045");
+        EXPECT_STREQ(r.szExternalDeviceBrand, "ZEP");
+        EXPECT_STREQ(r.szExternalDeviceModel, "POS1");
+        EXPECT_STREQ(r.szExternalDeviceSerialNumber, "SN123");
+        EXPECT_STREQ(r.szEcrSerialNumber, "OKC1");
+    }
+}
+
+TEST(TypedReaders, InvoiceAndPlu) {
+    ST_INVOICE_INFO inv;
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToInvoiceInfo(
+        nullptr, R"({"source":1,"no":"SU5WLTE=","date":"JgMV","tck_no":"","vk_no":"","flag":2})", &inv, &version));
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(inv.source, 1);
+    EXPECT_STREQ(inv.no, "INV-1");
+    EXPECT_EQ(0, memcmp(inv.date, "\x26\x03\x15", 3));
+    EXPECT_EQ(inv.flag, 2u);
+    ST_PLU_RECORD plu;
+    ASSERT_TRUE(JsonToPluRecord(nullptr,
+                                R"({"deptIndex":1,"unitType":0,"flag":0,"lastModified":1700000000,)"
+                                R"("currency":[949,0,0],"amount":[250,0,0],"barcode":"8690001","name":"SU",)"
+                                R"("groupParentId":0})",
+                                &plu));
+    EXPECT_EQ(plu.deptIndex, 1);
+    EXPECT_EQ(plu.lastModified, 1700000000u);
+    EXPECT_EQ(plu.currency[0], 949);
+    EXPECT_EQ(plu.amount[0], 250u);
+    EXPECT_STREQ(plu.barcode, "8690001");
+}
+
+TEST(TypedReaders, ReportParametersInBothShapes) {
+    ST_FUNCTION_PARAMETERS p;
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToFunctionParameters(
+        nullptr,
+        R"({"EKUNo":1,"ZNo_Start":5,"FNo_Start":0,"supervisor":"MTIzNDU2","cashier":"",)"
+        R"("date_Start":{"day":15,"month":3,"year":2026},"time_Start":null,"ZNo_Finish":9,"FNo_Finish":0,)"
+        R"("date_Finish":null,"time_Finish":null})",
+        &p, &version));
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(p.EKUNo, 1u);
+    EXPECT_STREQ(p.Password.supervisor, "123456");
+    EXPECT_EQ(p.start.ZNo, 5u);
+    EXPECT_EQ(p.start.date.day, 15);
+    EXPECT_EQ(p.start.date.month, 3);
+    EXPECT_EQ(p.start.date.year, 2026);
+    EXPECT_EQ(p.finish.ZNo, 9u);
+    ASSERT_TRUE(JsonToFunctionParameters(
+        nullptr,
+        R"({"EKUNo":1,"Password":{"supervisor":"123456","cashier":""},)"
+        R"("start":{"ZNo":5,"FNo":1,"date":null,"time":{"hour":10,"minute":30,"second":0}},"finish":null})",
+        &p, &version));
+    EXPECT_EQ(version, 1);
+    EXPECT_STREQ(p.Password.supervisor, "123456");
+    EXPECT_EQ(p.start.FNo, 1u);
+    EXPECT_EQ(p.start.time.hour, 10);
+    EXPECT_EQ(p.start.time.minute, 30);
+    EXPECT_EQ(p.finish.ZNo, 0u);
+}
+
+TEST(TypedReaders, HandleListAndSettings) {
+    ST_HANDLE_LIST h[1];
+    ASSERT_TRUE(JsonToHandleList(nullptr,
+                                 R"([{"Handle":1234605616436508552,"ReceiptAmount":1500,"szMasterOkcSicilNo":"OKC1",)"
+                                 R"("szUserDefinedTranGroup":"G","szUserDefinedTranSubGroup":"S","Status":2}])",
+                                 h, 1));
+    EXPECT_EQ(h[0].Handle, 0x1122334455667788ull);
+    EXPECT_EQ(h[0].ReceiptAmount, 1500u);
+    EXPECT_STREQ(h[0].szMasterOkcSicilNo, "OKC1");
+    EXPECT_EQ(h[0].Status, 2);
+    const std::string settings =
+        R"({"RetryCounter":3,"IpRetryCount":2,"AckTimeOut":2000,"CommTimeOut":5000,"InterCharacterTimeOut":100,)"
+        R"("PortName":"COM3","BaudRate":115200,"ByteSize":8,"fParity":0,"Parity":0,"StopBit":0,)"
+        R"("IsTcpConnection":1,"IP":"192.168.1.20","Port":7500)";
+    for (int keepAlive : {-1, 1}) {
+        ST_INTERFACE_XML_DATA s;
+        int32_t version = -1;
+        std::string text = settings + (keepAlive < 0 ? "}" : R"(,"IsTcpKeepAlive":1})");
+        ASSERT_TRUE(JsonToInterfaceXmlData(nullptr, text.c_str(), &s, &version));
+        EXPECT_EQ(version, keepAlive < 0 ? 0 : 1);
+        EXPECT_EQ(s.RetryCounter, 3);
+        EXPECT_EQ(s.CommTimeOut, 5000u);
+        EXPECT_STREQ(s.PortName, "COM3");
+        EXPECT_EQ(s.BaudRate, 115200);
+        EXPECT_EQ(s.IsTcpConnection, 1);
+        EXPECT_STREQ(s.IP, "192.168.1.20");
+        EXPECT_EQ(s.Port, 7500);
+        EXPECT_EQ(s.IsTcpKeepAlive, keepAlive < 0 ? 0 : 1);
+    }
+}
+
+TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
+    ST_ONLINE_INVOICE_INFO o;
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToOnlineInvoiceInfo(
+        nullptr,
+        R"({"CustomerName":"ALICI","VKN":"1234567890","HomeAddress":"A","District":"D","City":"ANKARA",)"
+        R"("Country":"TR","Mail":"","WebSite":"","Phone":"","TaxOffice":"","DespatchNo":"","Identifier":"",)"
+        R"("OrderNo":"","Ettn":"E","DespatchDate":"","OrderDate":"","Type":"AQI=",)"
+        R"("SellerIdentifier_OnlineArchive":"ARS","SellerIdentifier_OnlineInvoice":"INV","rawDataLen":3,)"
+        R"("rawData":"AQID"})",
+        &o, &version));
+    EXPECT_EQ(version, 1);
+    EXPECT_STREQ(o.CustomerName, "ALICI");
+    EXPECT_STREQ(o.City, "ANKARA");
+    EXPECT_EQ(0, memcmp(&o.Type, "\x01\x02", 2));
+    EXPECT_STREQ(o.SellerIdentifier_OnlineArchive, "ARS");
+    EXPECT_STREQ(o.SellerIdentifier_OnlineInvoice, "INV");
+    EXPECT_EQ(o.rawDataLen, 3);
+    EXPECT_EQ(0, memcmp(o.rawData, "\x01\x02\x03", 3));
+    ST_GIDER_PUSULASI g;
+    ASSERT_TRUE(JsonToGiderPusulasi(
+        nullptr,
+        R"({"Amount":5000,"AliciAdiSoyadi":"ALI VELI","AliciAdres":"ADRES","AliciUnvan":"","SaticiAdiSoyadi":"SATICI",)"
+        R"("FaturaSeri":"A","FaturaSira":"12","FaturaTarih":"15.03.2026","StopajOrani":20,"Adet":3,"Nevi":"HURDA",)"
+        R"("KDVDahil":1})",
+        &g, &version));
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(g.Amount, 5000u);
+    EXPECT_STREQ(g.AliciAdiSoyadi, "ALI VELI");
+    EXPECT_STREQ(g.FaturaTarih, "15.03.2026");
+    EXPECT_EQ(g.StopajOrani, 20);
+    EXPECT_EQ(g.Adet, 3);
+    EXPECT_STREQ(g.Nevi, "HURDA");
+    EXPECT_EQ(g.KDVDahil, 1u);
+}
+
 }  // namespace
