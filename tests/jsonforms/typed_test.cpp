@@ -111,8 +111,8 @@ const std::vector<MemberCase>& MemberCases() {
          {"szTicketDate", "szTicketTime", "UserData", "CurrencyProfileIndex", "LastPaymentErrorCode",
           "LastPaymentErrorMsg", "BankPaymentUniqueId", "InvoiceETTN"}, {}},
         {"ticket", "v1", Ticket(1), "", {"bcdTicketDate", "bcdTicketTime"}, {"szTicketDate", "UserData"}, {}},
-        {"ticket", "v2", Ticket(2), "", {"szTicketDate", "szTicketTime"}, {"bcdTicketDate", "bcdTicketTime", "UserData"},
-         {}},
+        {"ticket", "v2", Ticket(2), "", {"szTicketDate", "szTicketTime"},
+         {"bcdTicketDate", "bcdTicketTime", "UserData"}, {}},
         {"ticket", "v3", Ticket(3), "", {"UserData"}, {"CurrencyProfileIndex"}, {}},
         {"ticket", "v4", Ticket(4), "", {"UserData", "CurrencyProfileIndex"}, {"LastPaymentErrorCode"}, {}},
         {"ticket", "v5", Ticket(5), "", {"LastPaymentErrorCode", "LastPaymentErrorMsg"}, {"BankPaymentUniqueId"}, {}},
@@ -305,6 +305,60 @@ const std::vector<MemberCase>& MemberCases() {
              return OnlineInvoiceInfoToJson(nullptr, b, m, i.get(), 1);
          },
          "", {"rawDataLen", "rawData"}, {}, {}},
+        // Journal record: the data buffer only when the record points at one.
+        {"journal record", "no buffer",
+         [](char* b, int32_t m) {
+             auto r = Zeroed<ST_EKU_APP_INFO>();
+             r->RecLen = 2;
+             return EkuAppInfoToJson(nullptr, b, m, r.get());
+         },
+         "", {"Amount", "BufLen", "RecLen", "ZNo"}, {"Buffer"}, {}},
+        {"journal record", "a buffer of 4 bytes",
+         [](char* b, int32_t m) {
+             static uint8_t data[4] = {1, 2, 3, 4};
+             auto r = Zeroed<ST_EKU_APP_INFO>();
+             r->Buffer = data;
+             r->BufLen = 4;
+             r->RecLen = 2;
+             return EkuAppInfoToJson(nullptr, b, m, r.get());
+         },
+         "", {"Buffer"}, {}, {}},
+        // Module info: the device texts under their version-0 or "sz" names.
+        {"module info", "v0",
+         [](char* b, int32_t m) {
+             auto r = Zeroed<ST_EKU_MODULE_INFO>();
+             return EkuModuleInfoToJson(nullptr, b, m, r.get(), 0);
+         },
+         "Device", {"Authentication", "CompileDate", "CpuID", "Hash", "BootVersion", "Flash1", "Fram"},
+         {"szCompileDate", "szCpuID", "szHash", "szBootVersion"}, {}},
+        {"module info", "v1",
+         [](char* b, int32_t m) {
+             auto r = Zeroed<ST_EKU_MODULE_INFO>();
+             return EkuModuleInfoToJson(nullptr, b, m, r.get(), 1);
+         },
+         "Device", {"Authentication", "szCompileDate", "szCpuID", "szHash", "szBootVersion", "CpuCRC"},
+         {"CompileDate", "CpuID", "Hash", "BootVersion"}, {}},
+        // VAS payment services: "List" only with an entry, never past 4.
+        {"VAS payment services", "no payment",
+         [](char* b, int32_t m) {
+             auto v = Zeroed<ST_VAS_PAYMENT_SERVICE_INFO>();
+             return VasPaymentServicesToJson(nullptr, b, m, v.get(), 1);
+         },
+         "[0]", {"nbPaymentCount"}, {"List"}, {}},
+        {"VAS payment services", "6 reported",
+         [](char* b, int32_t m) {
+             auto v = Zeroed<ST_VAS_PAYMENT_SERVICE_INFO>();
+             v->nbPaymentCount = 6;
+             return VasPaymentServicesToJson(nullptr, b, m, v.get(), 1);
+         },
+         "[0].List", {"[3]"}, {"[4]"}, {}},
+        {"allowed VAT rates", "2 of 8",
+         [](char* b, int32_t m) {
+             auto k = Zeroed<ST_ALLOWED_KDV_INFO>();
+             k->KdvCount = 2;
+             return AllowedKdvInfoToJson(nullptr, b, m, k.get());
+         },
+         "KdvList", {"[1]"}, {"[2]"}, {}},
         // Interface settings: the keep-alive flag whatever the version.
         {"interface settings", "v0",
          [](char* b, int32_t m) {
@@ -336,6 +390,65 @@ TEST(TypedForms, ConditionalMembersFollowVersionAndCount) {
     }
 }
 
+// Values the forms spell out, as the text must hold them.
+TEST(TypedForms, WrittenValuesAsDocumented) {
+    const auto dated = [](ST_TICKET& t) {
+        memcpy(t.szTicketDate, "260315", 6);
+        memcpy(t.szTicketTime, "103045", 6);
+        ItemAndPayment(t);
+    };
+    const struct {
+        const char* what;
+        Writer write;
+        std::vector<const char*> parts;
+    } cases[] = {
+        {"ticket v1: BCD date and time, the card's blank expiry", Ticket(1, dated),
+         {R"("bcdTicketDate":"JgMV")", R"("bcdTicketTime":"EDBF")", R"("expireDate":"ICAgIA==")"}},
+        {"ticket v2: date and time as digits", Ticket(2, dated),
+         {R"("szTicketDate":"260315")", R"("szTicketTime":"103045")"}},
+        {"item v1: BCD date", Item(1), {R"("Date":"JgMV")"}},
+        {"item v3: the date field's seven bytes", Item(3), {R"("szDate":"MjYwMzE1AA==")"}},
+        {"card v1: four blanks",
+         [](char* b, int32_t m) {
+             auto c = Zeroed<ST_CARD_INFO>();
+             return CardInfoToJson(nullptr, b, m, c.get(), 1);
+         },
+         {R"("expireDate":"    ")"}},
+        {"payment request v2: the fixed card", Payment(2),
+         {R"("stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""})"}},
+        {"payment request v5: allowed payments 0", Payment(5), {R"("AllowedPayments":0)"}},
+        {"invoice v0: amount 0, lira",
+         [](char* b, int32_t m) {
+             auto i = Zeroed<ST_INVOICE_INFO>();
+             return InvoiceInfoToJson(nullptr, b, m, i.get(), 0);
+         },
+         {R"("amount":0,"currency":949)"}},
+        {"pairing response, Base64 shape: error code in BCD, version over it",
+         [](char* b, int32_t m) {
+             auto r = Zeroed<ST_PAIRING_RESPONSE>();
+             r->ErrorCode = 1234;
+             strcpy(r->szVersionNumber, "1");
+             return PairingResponseToJson(nullptr, b, m, r.get(), 0);
+         },
+         {R"("Out_ProcOrderNum":"AAAAAAAA")", R"("Out_ErrorRespCode":"AAASNA==")", R"("Out_StatusCode":"AAASNA==")",
+          R"("Out_VersionNumber":"MQASNAAAAAAAAAAAAAAAAA==")"}},
+        {"return code with an empty data block",
+         [](char* b, int32_t m) {
+             static uint8_t block[4];
+             ST_MULTIPLE_RETURN_CODE r[1] = {};
+             r[0].indexOfSubCommand = 2;
+             r[0].pData = block;
+             return MultipleReturnCodesToJson(nullptr, b, m, r, 1, nullptr);
+         },
+         {R"([{"indexOfSubCommand":2,"lengthOfData":0,"retcode":0,"subCommand":0,"tag":0,"pData":""}])"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Written(c.write);
+        for (const char* part : c.parts)
+            EXPECT_NE(text.find(part), std::string::npos) << c.what << ": " << part << "\n" << text.substr(0, 600);
+    }
+}
+
 // ---- One text per reader, typed as a caller would ----------------------------
 
 TEST(TypedReaders, Ticket) {
@@ -357,7 +470,8 @@ TEST(TypedReaders, Ticket) {
         R"("stPayment":[{"flags":0,"dateOfPayment":0,"typeOfPayment":1,"subtypeOfPayment":0,"orgAmount":1500,)"
         R"("orgAmountCurrencyCode":949,"payAmount":1500,"payAmountCurrencyCode":949,"cashBackAmountInTL":0,)"
         R"("cashBackAmountInDoviz":0,"stBankPayment":null}],)"
-        R"("stTaxDetails":[{"u32VAT":136,"u32Amount":1500,"u16VATPercentage":1000},null,null,null,null,null,null,null],)"
+        R"("stTaxDetails":[{"u32VAT":136,"u32Amount":1500,"u16VATPercentage":1000},)"
+        R"(null,null,null,null,null,null,null],)"
         R"("stPrinterCopy":null,"stLoyaltyService":null})";
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
     int32_t version = -1;
@@ -629,6 +743,48 @@ TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
     EXPECT_EQ(g.Adet, 3);
     EXPECT_STREQ(g.Nevi, "HURDA");
     EXPECT_EQ(g.KDVDahil, 1u);
+}
+
+TEST(TypedReaders, JournalRecordAndFiles) {
+    ST_EKU_APP_INFO r;
+    ASSERT_TRUE(JsonToEkuAppInfo(nullptr,
+                                 R"({"Amount":1500,"BufLen":256,"DateTime":"JgMVEDBF","DateTimeCount":1,)"
+                                 R"("DateTimeDelta":"","FNo":34,"Func":2,"RecLen":40,"RemLen":0,"RecordStatus":1,)"
+                                 R"("Type":3,"Vat":136,"ZNo":12})",
+                                 &r));
+    EXPECT_EQ(r.Amount, 1500u);
+    EXPECT_EQ(r.BufLen, 256);
+    EXPECT_EQ(0, memcmp(r.DateTime, "\x26\x03\x15\x10\x30\x45", 6));
+    EXPECT_EQ(r.FNo, 34);
+    EXPECT_EQ(r.RecLen, 40);
+    EXPECT_EQ(r.Vat, 136u);
+    EXPECT_EQ(r.ZNo, 12);
+    EXPECT_EQ(r.Buffer, nullptr);
+    ST_FILE_INFO f[2];
+    ASSERT_TRUE(JsonToFiles(nullptr, R"([{"fileName":"LOGO.BMP","fileSize":4096},{"fileName":"A.TXT","fileSize":0}])",
+                            f, 2));
+    EXPECT_STREQ(f[0].fileName, "LOGO.BMP");
+    EXPECT_EQ(f[0].fileSize, 4096u);
+    EXPECT_STREQ(f[1].fileName, "A.TXT");
+}
+
+TEST(TypedReaders, ResetWindowAndLoyaltyProcess) {
+    ST_PCI_24H_RESET_INFO w;
+    ASSERT_TRUE(JsonToPci24hResetInfo(nullptr, R"({"szStartTime":"0200","szEndTime":"0430","BeforeManager":1})", &w));
+    EXPECT_STREQ(w.szStartTime, "0200");
+    EXPECT_STREQ(w.szEndTime, "0430");
+    EXPECT_EQ(w.BeforeManager, 1);
+    ST_LOYALTY_PROCESS l;
+    ASSERT_TRUE(JsonToLoyaltyProcess(nullptr,
+                                     R"({"AppId":7,"ServiceId":2,"CustomerId":"5321234567","Command":1,"Version":0,)"
+                                     R"("LoyaltyData":"AQID","LoyaltyDataLen":3})",
+                                     &l));
+    EXPECT_EQ(l.AppId, 7);
+    EXPECT_EQ(l.ServiceId, 2);
+    EXPECT_STREQ(l.CustomerId, "5321234567");
+    EXPECT_EQ(l.Command, 1);
+    EXPECT_EQ(0, memcmp(l.LoyaltyData, "\x01\x02\x03\x00", 4));
+    EXPECT_EQ(l.LoyaltyDataLen, 3);
 }
 
 }  // namespace
