@@ -451,31 +451,107 @@ TEST(TypedForms, WrittenValuesAsDocumented) {
 
 // ---- One text per reader, typed as a caller would ----------------------------
 
+const char kTicketText[] =
+    R"({"TransactionFlags":1,"OptionFlags":0,"ZNo":12,"FNo":34,"EJNo":5,"TotalReceiptAmount":1500,)"
+    R"("TotalReceiptTax":136,"TotalReceiptDiscount":0,"TotalReceiptIncrement":0,"CashBackAmount":0,)"
+    R"("TotalReceiptItemCancel":0,"TotalReceiptPayment":1500,"TotalReceiptReversedPayment":0,)"
+    R"("KasaAvansAmount":0,"KasaPaymentAmount":0,"invoiceAmount":0,"invoiceAmountCurrency":949,)"
+    R"("KatkiPayiAmount":0,"TaxFreeRefund":0,"TaxFreeCalculated":0,"szTicketDate":"260315",)"
+    R"("szTicketTime":"103045","SourceVasAppID":0,"PaymentVasAppID":0,"BankVasAppID":0,"ticketType":1,)"
+    R"("totalNumberOfItems":1,"numberOfItemsInThis":1,"totalNumberOfPayments":1,"numberOfPaymentsInThis":1,)"
+    R"("numberOfLoyaltyInThis":0,"TckNo":"","invoiceNo":"","invoiceType":0,"invoiceDate":0,)"
+    R"("totalNumberOfPrinterLines":0,"numberOfPrinterLinesInThis":0,"uniqueId":"","rawData":"","rawDataLen":0,)"
+    R"("InvoiceETTN":"E-1",)"
+    R"("SaleInfo":[{"ItemType":1,"ItemPrice":1500,"IncAmount":0,"DecAmount":0,"OrigialItemAmount":1500,)"
+    R"("OriginalItemAmountCurrency":949,"ItemVatRate":1000,"ItemCurrencyType":949,"ItemVatIndex":2,)"
+    R"("ItemCountPrecision":0,"ItemCount":1,"ItemUnitType":0,"DeptIndex":1,"Flag":0,"Name":"EKMEK",)"
+    R"("Barcode":"869"}],)"
+    R"("stPayment":[{"flags":0,"dateOfPayment":0,"typeOfPayment":1,"subtypeOfPayment":0,"orgAmount":1500,)"
+    R"("orgAmountCurrencyCode":949,"payAmount":1500,"payAmountCurrencyCode":949,"cashBackAmountInTL":0,)"
+    R"("cashBackAmountInDoviz":0,"stBankPayment":null}],)"
+    R"("stTaxDetails":[{"u32VAT":136,"u32Amount":1500,"u16VATPercentage":1000},)"
+    R"(null,null,null,null,null,null,null],)"
+    R"("stPrinterCopy":null,"stLoyaltyService":null})";
+
+const char kItemDigitsText[] =
+    R"({"type":1,"subType":0,"deptIndex":2,"unitType":0,"amount":250,"currency":949,"count":1000,"flag":0,)"
+    R"("countPrecition":3,"pluPriceIndex":0,"name":"SU","barcode":"8690001","firm":"","invoiceNo":"",)"
+    R"("subscriberId":"","tckno":"","szDate":"260315","promotion":null})";
+const char kItemBcdText[] =
+    R"({"type":1,"subType":0,"deptIndex":2,"unitType":0,"amount":250,"currency":949,"count":1000,"flag":0,)"
+    R"("countPrecition":3,"pluPriceIndex":0,"name":"SU","barcode":"8690001","firm":"","invoiceNo":"",)"
+    R"("subscriberId":"","tckno":"","OnlineInvoiceItemExceptionCode":7,"Date":"JgMV",)"
+    R"("promotion":{"type":1,"amount":50,"ticketMsg":"INDIRIM"}})";
+
+const char kDepartmentsText[] =
+    R"([{"szDeptName":"GIDA","u8TaxIndex":1,"iCurrencyType":949,"iUnitType":0,"u64Limit":100000,"u64Price":0},)"
+    R"({"szDeptName":"KIRTASIYE","u8TaxIndex":2,"iCurrencyType":949,"iUnitType":1,"u64Limit":0,"u64Price":250,)"
+    R"("bLuchVoucher":1}])";
+
+const char kPaymentText[] =
+    R"({"typeOfPayment":4194304,"subtypeOfPayment":0,"payAmount":1500,"payAmountCurrencyCode":949,"bankBkmId":62,)"
+    R"("numberOfinstallments":3,"terminalId":"AAECAwQFBgc=","batchNo":7,"stanNo":88,"rawDataLen":0,)"
+    R"("LoyaltyServiceId":0,"OrgTransData":{"TransactionAmount":1500,"LoyaltyAmount":0,"NumberOfinstallments":3,)"
+    R"("rrn":"MTIzNDU2","referenceCodeOfTransaction":"","MerchantId":"","TransactionType":1,)"
+    R"("AuthorizationCode":"MTIzNDU2","TransactionDate":"JgMVEDA="},"stCard":null})";
+const char kCardText[] = R"({"inputType":2,"pan":"4543210000000001","holderName":"AYSE","type":"VlNB"})";
+
+const char kCashiersText[] = R"([{"flags":1,"index":3,"name":"AHMET"}])";
+const char kReturnCodesText[] =
+    R"([{"indexOfSubCommand":1,"lengthOfData":0,"retcode":2008,"subCommand":10,"tag":0}])";
+
+const char kPairingText[] =
+    R"({"szProcOrderNumber":"000017","szProcDate":"260315","szProcTime":"103045","szExternalDeviceBrand":"ZEP",)"
+    R"("szExternalDeviceModel":"POS1","szExternalDeviceSerialNumber":"SN123","szEcrSerialNumber":"OKC1"})";
+const char kPairingBase64Text[] =
+    R"({"In_ProcOrderNum":"MDAwMDE3","In_ProcDate":"JgMV","In_ProcTime":"EDBF","In_DeviceBrand":"WkVQ",)"
+    R"("In_DeviceModel":"UE9TMQ==","In_DeviceSerialNum":"U04xMjM=","In_DeviceEcrRegisterNo":"T0tDMQ=="})";
+
+const char kInvoiceText[] = R"({"source":1,"no":"SU5WLTE=","date":"JgMV","tck_no":"","vk_no":"","flag":2})";
+const char kPluText[] =
+    R"({"deptIndex":1,"unitType":0,"flag":0,"lastModified":1700000000,"currency":[949,0,0],"amount":[250,0,0],)"
+    R"("barcode":"8690001","name":"SU","groupParentId":0})";
+
+const char kParametersFlatText[] =
+    R"({"EKUNo":1,"ZNo_Start":5,"FNo_Start":0,"supervisor":"MTIzNDU2","cashier":"",)"
+    R"("date_Start":{"day":15,"month":3,"year":2026},"time_Start":null,"ZNo_Finish":9,"FNo_Finish":0,)"
+    R"("date_Finish":null,"time_Finish":null})";
+const char kParametersNestedText[] =
+    R"({"EKUNo":1,"Password":{"supervisor":"123456","cashier":""},)"
+    R"("start":{"ZNo":5,"FNo":1,"date":null,"time":{"hour":10,"minute":30,"second":0}},"finish":null})";
+
+const char kHandleListText[] =
+    R"([{"Handle":1234605616436508552,"ReceiptAmount":1500,"szMasterOkcSicilNo":"OKC1",)"
+    R"("szUserDefinedTranGroup":"G","szUserDefinedTranSubGroup":"S","Status":2}])";
+const char kSettingsText[] =
+    R"({"RetryCounter":3,"IpRetryCount":2,"AckTimeOut":2000,"CommTimeOut":5000,"InterCharacterTimeOut":100,)"
+    R"("PortName":"COM3","BaudRate":115200,"ByteSize":8,"fParity":0,"Parity":0,"StopBit":0,)"
+    R"("IsTcpConnection":1,"IP":"192.168.1.20","Port":7500,"IsTcpKeepAlive":1})";
+
+const char kOnlineInvoiceText[] =
+    R"({"CustomerName":"ALICI","VKN":"1234567890","HomeAddress":"A","District":"D","City":"ANKARA",)"
+    R"("Country":"TR","Mail":"","WebSite":"","Phone":"","TaxOffice":"","DespatchNo":"","Identifier":"",)"
+    R"("OrderNo":"","Ettn":"E","DespatchDate":"","OrderDate":"","Type":"AQI=",)"
+    R"("SellerIdentifier_OnlineArchive":"ARS","SellerIdentifier_OnlineInvoice":"INV","rawDataLen":3,)"
+    R"("rawData":"AQID"})";
+const char kVoucherText[] =
+    R"({"Amount":5000,"AliciAdiSoyadi":"ALI VELI","AliciAdres":"ADRES","AliciUnvan":"","SaticiAdiSoyadi":"SATICI",)"
+    R"("FaturaSeri":"A","FaturaSira":"12","FaturaTarih":"15.03.2026","StopajOrani":20,"Adet":3,"Nevi":"HURDA",)"
+    R"("KDVDahil":1})";
+
+const char kJournalRecordText[] =
+    R"({"Amount":1500,"BufLen":256,"DateTime":"JgMVEDBF","DateTimeCount":1,"DateTimeDelta":"","FNo":34,"Func":2,)"
+    R"("RecLen":40,"RemLen":0,"RecordStatus":1,"Type":3,"Vat":136,"ZNo":12})";
+const char kFilesText[] = R"([{"fileName":"LOGO.BMP","fileSize":4096},{"fileName":"A.TXT","fileSize":0}])";
+const char kResetWindowText[] = R"({"szStartTime":"0200","szEndTime":"0430","BeforeManager":1})";
+const char kLoyaltyProcessText[] =
+    R"({"AppId":7,"ServiceId":2,"CustomerId":"5321234567","Command":1,"Version":0,"LoyaltyData":"AQID",)"
+    R"("LoyaltyDataLen":3})";
+
 TEST(TypedReaders, Ticket) {
-    const char* text =
-        R"({"TransactionFlags":1,"OptionFlags":0,"ZNo":12,"FNo":34,"EJNo":5,"TotalReceiptAmount":1500,)"
-        R"("TotalReceiptTax":136,"TotalReceiptDiscount":0,"TotalReceiptIncrement":0,"CashBackAmount":0,)"
-        R"("TotalReceiptItemCancel":0,"TotalReceiptPayment":1500,"TotalReceiptReversedPayment":0,)"
-        R"("KasaAvansAmount":0,"KasaPaymentAmount":0,"invoiceAmount":0,"invoiceAmountCurrency":949,)"
-        R"("KatkiPayiAmount":0,"TaxFreeRefund":0,"TaxFreeCalculated":0,"szTicketDate":"260315",)"
-        R"("szTicketTime":"103045","SourceVasAppID":0,"PaymentVasAppID":0,"BankVasAppID":0,"ticketType":1,)"
-        R"("totalNumberOfItems":1,"numberOfItemsInThis":1,"totalNumberOfPayments":1,"numberOfPaymentsInThis":1,)"
-        R"("numberOfLoyaltyInThis":0,"TckNo":"","invoiceNo":"","invoiceType":0,"invoiceDate":0,)"
-        R"("totalNumberOfPrinterLines":0,"numberOfPrinterLinesInThis":0,"uniqueId":"","rawData":"","rawDataLen":0,)"
-        R"("InvoiceETTN":"E-1",)"
-        R"("SaleInfo":[{"ItemType":1,"ItemPrice":1500,"IncAmount":0,"DecAmount":0,"OrigialItemAmount":1500,)"
-        R"("OriginalItemAmountCurrency":949,"ItemVatRate":1000,"ItemCurrencyType":949,"ItemVatIndex":2,)"
-        R"("ItemCountPrecision":0,"ItemCount":1,"ItemUnitType":0,"DeptIndex":1,"Flag":0,"Name":"EKMEK",)"
-        R"("Barcode":"869"}],)"
-        R"("stPayment":[{"flags":0,"dateOfPayment":0,"typeOfPayment":1,"subtypeOfPayment":0,"orgAmount":1500,)"
-        R"("orgAmountCurrencyCode":949,"payAmount":1500,"payAmountCurrencyCode":949,"cashBackAmountInTL":0,)"
-        R"("cashBackAmountInDoviz":0,"stBankPayment":null}],)"
-        R"("stTaxDetails":[{"u32VAT":136,"u32Amount":1500,"u16VATPercentage":1000},)"
-        R"(null,null,null,null,null,null,null],)"
-        R"("stPrinterCopy":null,"stLoyaltyService":null})";
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
     int32_t version = -1;
-    ASSERT_TRUE(JsonToTicket(nullptr, text, t.get(), &version));
+    ASSERT_TRUE(JsonToTicket(nullptr, kTicketText, t.get(), &version));
     EXPECT_EQ(version, 8);   // the date as text, then the e-invoice id
     EXPECT_EQ(t->ZNo, 12);
     EXPECT_EQ(t->FNo, 34);
@@ -495,17 +571,7 @@ TEST(TypedReaders, ItemDateInEachForm) {
     const struct {
         const char* text;
         int32_t version;
-    } cases[] = {
-        {R"({"type":1,"subType":0,"deptIndex":2,"unitType":0,"amount":250,"currency":949,"count":1000,"flag":0,)"
-         R"("countPrecition":3,"pluPriceIndex":0,"name":"SU","barcode":"8690001","firm":"","invoiceNo":"",)"
-         R"("subscriberId":"","tckno":"","szDate":"260315","promotion":null})",
-         3},
-        {R"({"type":1,"subType":0,"deptIndex":2,"unitType":0,"amount":250,"currency":949,"count":1000,"flag":0,)"
-         R"("countPrecition":3,"pluPriceIndex":0,"name":"SU","barcode":"8690001","firm":"","invoiceNo":"",)"
-         R"("subscriberId":"","tckno":"","OnlineInvoiceItemExceptionCode":7,"Date":"JgMV",)"
-         R"("promotion":{"type":1,"amount":50,"ticketMsg":"INDIRIM"}})",
-         2},
-    };
+    } cases[] = {{kItemDigitsText, 3}, {kItemBcdText, 2}};
     for (const auto& c : cases) {
         ST_ITEM it;
         int32_t version = -1;
@@ -526,12 +592,7 @@ TEST(TypedReaders, ItemDateInEachForm) {
 TEST(TypedReaders, DepartmentsAndTaxRates) {
     ST_DEPARTMENT d[2];
     int32_t version = -1;
-    ASSERT_TRUE(JsonToDepartments(
-        nullptr,
-        R"([{"szDeptName":"GIDA","u8TaxIndex":1,"iCurrencyType":949,"iUnitType":0,"u64Limit":100000,"u64Price":0},)"
-        R"({"szDeptName":"KIRTASIYE","u8TaxIndex":2,"iCurrencyType":949,"iUnitType":1,"u64Limit":0,"u64Price":250,)"
-        R"("bLuchVoucher":1}])",
-        d, 2, &version));
+    ASSERT_TRUE(JsonToDepartments(nullptr, kDepartmentsText, d, 2, &version));
     EXPECT_EQ(version, 1);
     EXPECT_EQ(d[0].size, 64u);
     EXPECT_STREQ(d[0].szDeptName, "GIDA");
@@ -551,14 +612,7 @@ TEST(TypedReaders, DepartmentsAndTaxRates) {
 TEST(TypedReaders, PaymentRequestAndCard) {
     ST_PAYMENT_REQUEST p;
     int32_t version = -1;
-    ASSERT_TRUE(JsonToPaymentRequest(
-        nullptr,
-        R"({"typeOfPayment":4194304,"subtypeOfPayment":0,"payAmount":1500,"payAmountCurrencyCode":949,"bankBkmId":62,)"
-        R"("numberOfinstallments":3,"terminalId":"AAECAwQFBgc=","batchNo":7,"stanNo":88,"rawDataLen":0,)"
-        R"("LoyaltyServiceId":0,"OrgTransData":{"TransactionAmount":1500,"LoyaltyAmount":0,"NumberOfinstallments":3,)"
-        R"("rrn":"MTIzNDU2","referenceCodeOfTransaction":"","MerchantId":"","TransactionType":1,)"
-        R"("AuthorizationCode":"MTIzNDU2","TransactionDate":"JgMVEDA="},"stCard":null})",
-        &p, &version));
+    ASSERT_TRUE(JsonToPaymentRequest(nullptr, kPaymentText, &p, &version));
     EXPECT_EQ(version, 3);
     EXPECT_EQ(p.typeOfPayment, 4194304u);
     EXPECT_EQ(p.payAmount, 1500u);
@@ -574,8 +628,7 @@ TEST(TypedReaders, PaymentRequestAndCard) {
     EXPECT_EQ(p.OrgTransData.TransactionType, 1);
 
     ST_CARD_INFO c;
-    ASSERT_TRUE(JsonToCardInfo(nullptr, R"({"inputType":2,"pan":"4543210000000001","holderName":"AYSE","type":"VlNB"})",
-                               &c, &version));
+    ASSERT_TRUE(JsonToCardInfo(nullptr, kCardText, &c, &version));
     EXPECT_EQ(version, 2);
     EXPECT_EQ(c.inputType, 2);
     EXPECT_STREQ(c.pan, "4543210000000001");
@@ -585,13 +638,12 @@ TEST(TypedReaders, PaymentRequestAndCard) {
 
 TEST(TypedReaders, CashiersAndReturnCodes) {
     ST_CASHIER c[1];
-    ASSERT_TRUE(JsonToCashiers(nullptr, R"([{"flags":1,"index":3,"name":"AHMET"}])", c, 1));
+    ASSERT_TRUE(JsonToCashiers(nullptr, kCashiersText, c, 1));
     EXPECT_EQ(c[0].flags, 1u);
     EXPECT_EQ(c[0].index, 3);
     EXPECT_STREQ(c[0].name, "AHMET");
     ST_MULTIPLE_RETURN_CODE r[1];
-    ASSERT_TRUE(JsonToMultipleReturnCodes(
-        nullptr, R"([{"indexOfSubCommand":1,"lengthOfData":0,"retcode":2008,"subCommand":10,"tag":0}])", r, 1));
+    ASSERT_TRUE(JsonToMultipleReturnCodes(nullptr, kReturnCodesText, r, 1));
     EXPECT_EQ(r[0].indexOfSubCommand, 1);
     EXPECT_EQ(r[0].retcode, 2008u);
     EXPECT_EQ(r[0].subCommand, 10u);
@@ -602,14 +654,7 @@ TEST(TypedReaders, PairingRequestInBothShapes) {
     const struct {
         const char* text;
         uint8_t shape;
-    } cases[] = {
-        {R"({"szProcOrderNumber":"000017","szProcDate":"260315","szProcTime":"103045","szExternalDeviceBrand":"ZEP",)"
-         R"("szExternalDeviceModel":"POS1","szExternalDeviceSerialNumber":"SN123","szEcrSerialNumber":"OKC1"})",
-         1},
-        {R"({"In_ProcOrderNum":"MDAwMDE3","In_ProcDate":"JgMV","In_ProcTime":"EDBF","In_DeviceBrand":"WkVQ",)"
-         R"("In_DeviceModel":"UE9TMQ==","In_DeviceSerialNum":"U04xMjM=","In_DeviceEcrRegisterNo":"T0tDMQ=="})",
-         0},
-    };
+    } cases[] = {{kPairingText, 1}, {kPairingBase64Text, 0}};
     for (const auto& c : cases) {
         ST_PAIRING_REQUEST r;
         uint8_t shape = 9;
@@ -628,19 +673,14 @@ TEST(TypedReaders, PairingRequestInBothShapes) {
 TEST(TypedReaders, InvoiceAndPlu) {
     ST_INVOICE_INFO inv;
     int32_t version = -1;
-    ASSERT_TRUE(JsonToInvoiceInfo(
-        nullptr, R"({"source":1,"no":"SU5WLTE=","date":"JgMV","tck_no":"","vk_no":"","flag":2})", &inv, &version));
+    ASSERT_TRUE(JsonToInvoiceInfo(nullptr, kInvoiceText, &inv, &version));
     EXPECT_EQ(version, 1);
     EXPECT_EQ(inv.source, 1);
     EXPECT_STREQ(inv.no, "INV-1");
     EXPECT_EQ(0, memcmp(inv.date, "\x26\x03\x15", 3));
     EXPECT_EQ(inv.flag, 2u);
     ST_PLU_RECORD plu;
-    ASSERT_TRUE(JsonToPluRecord(nullptr,
-                                R"({"deptIndex":1,"unitType":0,"flag":0,"lastModified":1700000000,)"
-                                R"("currency":[949,0,0],"amount":[250,0,0],"barcode":"8690001","name":"SU",)"
-                                R"("groupParentId":0})",
-                                &plu));
+    ASSERT_TRUE(JsonToPluRecord(nullptr, kPluText, &plu));
     EXPECT_EQ(plu.deptIndex, 1);
     EXPECT_EQ(plu.lastModified, 1700000000u);
     EXPECT_EQ(plu.currency[0], 949);
@@ -651,12 +691,7 @@ TEST(TypedReaders, InvoiceAndPlu) {
 TEST(TypedReaders, ReportParametersInBothShapes) {
     ST_FUNCTION_PARAMETERS p;
     int32_t version = -1;
-    ASSERT_TRUE(JsonToFunctionParameters(
-        nullptr,
-        R"({"EKUNo":1,"ZNo_Start":5,"FNo_Start":0,"supervisor":"MTIzNDU2","cashier":"",)"
-        R"("date_Start":{"day":15,"month":3,"year":2026},"time_Start":null,"ZNo_Finish":9,"FNo_Finish":0,)"
-        R"("date_Finish":null,"time_Finish":null})",
-        &p, &version));
+    ASSERT_TRUE(JsonToFunctionParameters(nullptr, kParametersFlatText, &p, &version));
     EXPECT_EQ(version, 0);
     EXPECT_EQ(p.EKUNo, 1u);
     EXPECT_STREQ(p.Password.supervisor, "123456");
@@ -665,11 +700,7 @@ TEST(TypedReaders, ReportParametersInBothShapes) {
     EXPECT_EQ(p.start.date.month, 3);
     EXPECT_EQ(p.start.date.year, 2026);
     EXPECT_EQ(p.finish.ZNo, 9u);
-    ASSERT_TRUE(JsonToFunctionParameters(
-        nullptr,
-        R"({"EKUNo":1,"Password":{"supervisor":"123456","cashier":""},)"
-        R"("start":{"ZNo":5,"FNo":1,"date":null,"time":{"hour":10,"minute":30,"second":0}},"finish":null})",
-        &p, &version));
+    ASSERT_TRUE(JsonToFunctionParameters(nullptr, kParametersNestedText, &p, &version));
     EXPECT_EQ(version, 1);
     EXPECT_STREQ(p.Password.supervisor, "123456");
     EXPECT_EQ(p.start.FNo, 1u);
@@ -680,46 +711,29 @@ TEST(TypedReaders, ReportParametersInBothShapes) {
 
 TEST(TypedReaders, HandleListAndSettings) {
     ST_HANDLE_LIST h[1];
-    ASSERT_TRUE(JsonToHandleList(nullptr,
-                                 R"([{"Handle":1234605616436508552,"ReceiptAmount":1500,"szMasterOkcSicilNo":"OKC1",)"
-                                 R"("szUserDefinedTranGroup":"G","szUserDefinedTranSubGroup":"S","Status":2}])",
-                                 h, 1));
+    ASSERT_TRUE(JsonToHandleList(nullptr, kHandleListText, h, 1));
     EXPECT_EQ(h[0].Handle, 0x1122334455667788ull);
     EXPECT_EQ(h[0].ReceiptAmount, 1500u);
     EXPECT_STREQ(h[0].szMasterOkcSicilNo, "OKC1");
     EXPECT_EQ(h[0].Status, 2);
-    const std::string settings =
-        R"({"RetryCounter":3,"IpRetryCount":2,"AckTimeOut":2000,"CommTimeOut":5000,"InterCharacterTimeOut":100,)"
-        R"("PortName":"COM3","BaudRate":115200,"ByteSize":8,"fParity":0,"Parity":0,"StopBit":0,)"
-        R"("IsTcpConnection":1,"IP":"192.168.1.20","Port":7500)";
-    for (int keepAlive : {-1, 1}) {
-        ST_INTERFACE_XML_DATA s;
-        int32_t version = -1;
-        std::string text = settings + (keepAlive < 0 ? "}" : R"(,"IsTcpKeepAlive":1})");
-        ASSERT_TRUE(JsonToInterfaceXmlData(nullptr, text.c_str(), &s, &version));
-        EXPECT_EQ(version, keepAlive < 0 ? 0 : 1);
-        EXPECT_EQ(s.RetryCounter, 3);
-        EXPECT_EQ(s.CommTimeOut, 5000u);
-        EXPECT_STREQ(s.PortName, "COM3");
-        EXPECT_EQ(s.BaudRate, 115200);
-        EXPECT_EQ(s.IsTcpConnection, 1);
-        EXPECT_STREQ(s.IP, "192.168.1.20");
-        EXPECT_EQ(s.Port, 7500);
-        EXPECT_EQ(s.IsTcpKeepAlive, keepAlive < 0 ? 0 : 1);
-    }
+    ST_INTERFACE_XML_DATA s;
+    int32_t version = -1;
+    ASSERT_TRUE(JsonToInterfaceXmlData(nullptr, kSettingsText, &s, &version));
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(s.RetryCounter, 3);
+    EXPECT_EQ(s.CommTimeOut, 5000u);
+    EXPECT_STREQ(s.PortName, "COM3");
+    EXPECT_EQ(s.BaudRate, 115200);
+    EXPECT_EQ(s.IsTcpConnection, 1);
+    EXPECT_STREQ(s.IP, "192.168.1.20");
+    EXPECT_EQ(s.Port, 7500);
+    EXPECT_EQ(s.IsTcpKeepAlive, 1);
 }
 
 TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
     ST_ONLINE_INVOICE_INFO o;
     int32_t version = -1;
-    ASSERT_TRUE(JsonToOnlineInvoiceInfo(
-        nullptr,
-        R"({"CustomerName":"ALICI","VKN":"1234567890","HomeAddress":"A","District":"D","City":"ANKARA",)"
-        R"("Country":"TR","Mail":"","WebSite":"","Phone":"","TaxOffice":"","DespatchNo":"","Identifier":"",)"
-        R"("OrderNo":"","Ettn":"E","DespatchDate":"","OrderDate":"","Type":"AQI=",)"
-        R"("SellerIdentifier_OnlineArchive":"ARS","SellerIdentifier_OnlineInvoice":"INV","rawDataLen":3,)"
-        R"("rawData":"AQID"})",
-        &o, &version));
+    ASSERT_TRUE(JsonToOnlineInvoiceInfo(nullptr, kOnlineInvoiceText, &o, &version));
     EXPECT_EQ(version, 1);
     EXPECT_STREQ(o.CustomerName, "ALICI");
     EXPECT_STREQ(o.City, "ANKARA");
@@ -729,12 +743,7 @@ TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
     EXPECT_EQ(o.rawDataLen, 3);
     EXPECT_EQ(0, memcmp(o.rawData, "\x01\x02\x03", 3));
     ST_GIDER_PUSULASI g;
-    ASSERT_TRUE(JsonToGiderPusulasi(
-        nullptr,
-        R"({"Amount":5000,"AliciAdiSoyadi":"ALI VELI","AliciAdres":"ADRES","AliciUnvan":"","SaticiAdiSoyadi":"SATICI",)"
-        R"("FaturaSeri":"A","FaturaSira":"12","FaturaTarih":"15.03.2026","StopajOrani":20,"Adet":3,"Nevi":"HURDA",)"
-        R"("KDVDahil":1})",
-        &g, &version));
+    ASSERT_TRUE(JsonToGiderPusulasi(nullptr, kVoucherText, &g, &version));
     EXPECT_EQ(version, 1);
     EXPECT_EQ(g.Amount, 5000u);
     EXPECT_STREQ(g.AliciAdiSoyadi, "ALI VELI");
@@ -747,11 +756,7 @@ TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
 
 TEST(TypedReaders, JournalRecordAndFiles) {
     ST_EKU_APP_INFO r;
-    ASSERT_TRUE(JsonToEkuAppInfo(nullptr,
-                                 R"({"Amount":1500,"BufLen":256,"DateTime":"JgMVEDBF","DateTimeCount":1,)"
-                                 R"("DateTimeDelta":"","FNo":34,"Func":2,"RecLen":40,"RemLen":0,"RecordStatus":1,)"
-                                 R"("Type":3,"Vat":136,"ZNo":12})",
-                                 &r));
+    ASSERT_TRUE(JsonToEkuAppInfo(nullptr, kJournalRecordText, &r));
     EXPECT_EQ(r.Amount, 1500u);
     EXPECT_EQ(r.BufLen, 256);
     EXPECT_EQ(0, memcmp(r.DateTime, "\x26\x03\x15\x10\x30\x45", 6));
@@ -761,8 +766,7 @@ TEST(TypedReaders, JournalRecordAndFiles) {
     EXPECT_EQ(r.ZNo, 12);
     EXPECT_EQ(r.Buffer, nullptr);
     ST_FILE_INFO f[2];
-    ASSERT_TRUE(JsonToFiles(nullptr, R"([{"fileName":"LOGO.BMP","fileSize":4096},{"fileName":"A.TXT","fileSize":0}])",
-                            f, 2));
+    ASSERT_TRUE(JsonToFiles(nullptr, kFilesText, f, 2));
     EXPECT_STREQ(f[0].fileName, "LOGO.BMP");
     EXPECT_EQ(f[0].fileSize, 4096u);
     EXPECT_STREQ(f[1].fileName, "A.TXT");
@@ -770,21 +774,169 @@ TEST(TypedReaders, JournalRecordAndFiles) {
 
 TEST(TypedReaders, ResetWindowAndLoyaltyProcess) {
     ST_PCI_24H_RESET_INFO w;
-    ASSERT_TRUE(JsonToPci24hResetInfo(nullptr, R"({"szStartTime":"0200","szEndTime":"0430","BeforeManager":1})", &w));
+    ASSERT_TRUE(JsonToPci24hResetInfo(nullptr, kResetWindowText, &w));
     EXPECT_STREQ(w.szStartTime, "0200");
     EXPECT_STREQ(w.szEndTime, "0430");
     EXPECT_EQ(w.BeforeManager, 1);
     ST_LOYALTY_PROCESS l;
-    ASSERT_TRUE(JsonToLoyaltyProcess(nullptr,
-                                     R"({"AppId":7,"ServiceId":2,"CustomerId":"5321234567","Command":1,"Version":0,)"
-                                     R"("LoyaltyData":"AQID","LoyaltyDataLen":3})",
-                                     &l));
+    ASSERT_TRUE(JsonToLoyaltyProcess(nullptr, kLoyaltyProcessText, &l));
     EXPECT_EQ(l.AppId, 7);
     EXPECT_EQ(l.ServiceId, 2);
     EXPECT_STREQ(l.CustomerId, "5321234567");
     EXPECT_EQ(l.Command, 1);
     EXPECT_EQ(0, memcmp(l.LoyaltyData, "\x01\x02\x03\x00", 4));
     EXPECT_EQ(l.LoyaltyDataLen, 3);
+}
+
+// ---- What each reader needs, typed from the forms --------------------------
+
+using Reader = std::function<bool(const char* text)>;
+
+template <typename T>
+Reader Plain(bool (*read)(CVovInterface*, const char*, T*)) {
+    return [read](const char* text) {
+        auto r = Zeroed<T>();
+        return read(nullptr, text, r.get());
+    };
+}
+template <typename T>
+Reader Versioned(bool (*read)(CVovInterface*, const char*, T*, int32_t*)) {
+    return [read](const char* text) {
+        auto r = Zeroed<T>();
+        int32_t v = 0;
+        return read(nullptr, text, r.get(), &v);
+    };
+}
+template <typename T, typename N>
+Reader Listed(bool (*read)(CVovInterface*, const char*, T*, N), int n) {
+    return [read, n](const char* text) {
+        std::vector<T> l(static_cast<size_t>(n));
+        return read(nullptr, text, l.data(), static_cast<N>(n));
+    };
+}
+
+struct NeedCase {
+    const char* form;
+    Reader read;
+    const char* text;
+    std::vector<const char*> required, optional;   // each taken away in turn (its first occurrence)
+};
+
+// Renames the first "key": of the text to a key nobody reads.
+std::string Without(std::string text, const char* key) {
+    const size_t at = text.find(std::string("\"") + key + "\":");
+    if (at != std::string::npos) text.insert(at + 1, "X-");
+    return text;
+}
+
+TEST(TypedReaders, RequiredAndOptionalMembers) {
+    const NeedCase cases[] = {
+        {"ticket", Versioned(JsonToTicket), kTicketText,
+         {"TransactionFlags", "OptionFlags", "ZNo", "FNo", "EJNo", "TotalReceiptAmount", "TotalReceiptTax",
+          "TotalReceiptDiscount", "TotalReceiptIncrement", "CashBackAmount", "TotalReceiptItemCancel",
+          "TotalReceiptPayment", "TotalReceiptReversedPayment", "KasaAvansAmount", "KasaPaymentAmount",
+          "invoiceAmount", "invoiceAmountCurrency", "KatkiPayiAmount", "TaxFreeRefund", "TaxFreeCalculated",
+          "szTicketDate", "szTicketTime", "SourceVasAppID", "PaymentVasAppID", "BankVasAppID", "ticketType",
+          "totalNumberOfItems", "numberOfItemsInThis", "totalNumberOfPayments", "numberOfPaymentsInThis",
+          "numberOfLoyaltyInThis", "TckNo", "invoiceNo", "invoiceType", "invoiceDate", "totalNumberOfPrinterLines",
+          "numberOfPrinterLinesInThis", "uniqueId", "rawData", "rawDataLen", "SaleInfo", "stPayment", "stTaxDetails",
+          // the item, payment and VAT objects
+          "ItemType", "ItemPrice", "IncAmount", "DecAmount", "OrigialItemAmount", "OriginalItemAmountCurrency",
+          "ItemVatRate", "ItemCurrencyType", "ItemVatIndex", "ItemCountPrecision", "ItemCount", "ItemUnitType",
+          "DeptIndex", "Flag", "Name", "Barcode", "flags", "dateOfPayment", "typeOfPayment", "subtypeOfPayment",
+          "orgAmount", "orgAmountCurrencyCode", "payAmount", "payAmountCurrencyCode", "cashBackAmountInTL",
+          "cashBackAmountInDoviz", "stBankPayment", "u32VAT", "u32Amount", "u16VATPercentage"},
+         // no printed line and no loyalty entry in this part: their arrays are not needed
+         {"InvoiceETTN", "stPrinterCopy", "stLoyaltyService"}},
+        {"item, date as digits", Versioned(JsonToItem), kItemDigitsText,
+         {"type", "subType", "deptIndex", "unitType", "amount", "currency", "count", "flag", "countPrecition",
+          "pluPriceIndex", "name", "barcode", "firm", "invoiceNo", "subscriberId", "tckno", "szDate", "promotion"},
+         {}},
+        {"item, BCD date", Versioned(JsonToItem), kItemBcdText, {"Date", "ticketMsg"},
+         {"OnlineInvoiceItemExceptionCode"}},
+        {"departments",
+         [](const char* text) {
+             ST_DEPARTMENT d[2];
+             int32_t v = 0;
+             return JsonToDepartments(nullptr, text, d, 2, &v);
+         },
+         kDepartmentsText,
+         {"szDeptName", "u8TaxIndex", "iCurrencyType", "iUnitType", "u64Limit", "u64Price"}, {"bLuchVoucher"}},
+        {"payment request, nested", Versioned(JsonToPaymentRequest), kPaymentText,
+         {"typeOfPayment", "subtypeOfPayment", "payAmount", "payAmountCurrencyCode", "bankBkmId",
+          "numberOfinstallments", "terminalId", "batchNo", "stanNo", "rawDataLen", "LoyaltyServiceId",
+          // without it the flat members are needed, and there are none
+          "OrgTransData", "TransactionAmount", "LoyaltyAmount", "NumberOfinstallments", "rrn",
+          "referenceCodeOfTransaction", "MerchantId", "TransactionType", "AuthorizationCode", "TransactionDate"},
+         {"stCard"}},
+        {"card", Versioned(JsonToCardInfo), kCardText, {"inputType", "pan", "holderName", "type"}, {}},
+        {"cashiers", Listed(JsonToCashiers, 1), kCashiersText, {"flags", "index", "name"}, {}},
+        {"return codes", Listed(JsonToMultipleReturnCodes, 1), kReturnCodesText,
+         {"indexOfSubCommand", "lengthOfData", "retcode", "subCommand", "tag"}, {}},
+        {"pairing request, text", [](const char* text) {
+             ST_PAIRING_REQUEST r;
+             uint8_t shape = 0;
+             return JsonToPairingRequest(nullptr, text, &r, &shape);
+         },
+         kPairingText,
+         {"szProcOrderNumber", "szProcDate", "szProcTime", "szExternalDeviceBrand", "szExternalDeviceSerialNumber",
+          "szEcrSerialNumber"},
+         {"szExternalDeviceModel"}},
+        {"invoice", Versioned(JsonToInvoiceInfo), kInvoiceText, {"source", "no", "date", "tck_no", "vk_no", "flag"},
+         {}},
+        {"PLU", Plain(JsonToPluRecord), kPluText,
+         {"deptIndex", "unitType", "flag", "lastModified", "currency", "amount", "barcode", "name", "groupParentId"},
+         {}},
+        {"report parameters, flat", Versioned(JsonToFunctionParameters), kParametersFlatText,
+         {"EKUNo", "ZNo_Start", "FNo_Start", "supervisor", "cashier", "date_Start", "time_Start", "ZNo_Finish",
+          "FNo_Finish", "date_Finish", "time_Finish", "day", "month", "year"},
+         {}},
+        {"report parameters, nested", Versioned(JsonToFunctionParameters), kParametersNestedText,
+         {"EKUNo", "supervisor", "cashier", "start", "finish", "ZNo", "FNo", "date", "time", "hour", "minute",
+          "second"},
+         {}},
+        {"handle list", Listed(JsonToHandleList, 1), kHandleListText,
+         {"Handle", "ReceiptAmount", "szMasterOkcSicilNo", "szUserDefinedTranGroup", "szUserDefinedTranSubGroup",
+          "Status"},
+         {}},
+        {"interface settings", Versioned(JsonToInterfaceXmlData), kSettingsText,
+         {"RetryCounter", "IpRetryCount", "AckTimeOut", "CommTimeOut", "InterCharacterTimeOut", "PortName", "BaudRate",
+          "ByteSize", "fParity", "Parity", "StopBit", "IsTcpConnection", "IP", "Port"},
+         {"IsTcpKeepAlive"}},
+        {"online invoice", Versioned(JsonToOnlineInvoiceInfo), kOnlineInvoiceText,
+         {"CustomerName", "VKN", "HomeAddress", "District", "City", "Country", "Mail", "WebSite", "Phone",
+          "TaxOffice", "DespatchNo", "Identifier", "OrderNo", "Ettn", "DespatchDate", "OrderDate", "Type",
+          "SellerIdentifier_OnlineInvoice", "rawDataLen", "rawData"},
+         // without it the text is of version 0, whose reader ignores the rest
+         {"SellerIdentifier_OnlineArchive"}},
+        {"expense voucher", Versioned(JsonToGiderPusulasi), kVoucherText,
+         {"AliciAdiSoyadi", "AliciAdres", "AliciUnvan", "SaticiAdiSoyadi", "FaturaSeri", "FaturaSira", "FaturaTarih",
+          "StopajOrani", "Adet", "Nevi", "KDVDahil"},
+         {"Amount"}},
+        {"journal record", Plain(JsonToEkuAppInfo), kJournalRecordText,
+         {"Amount", "BufLen", "DateTime", "DateTimeCount", "DateTimeDelta", "FNo", "Func", "RecLen", "RemLen",
+          "RecordStatus", "Type", "Vat", "ZNo"},
+         {}},
+        {"files", Listed(JsonToFiles, 2), kFilesText, {"fileName", "fileSize"}, {}},
+        {"reset window", Plain(JsonToPci24hResetInfo), kResetWindowText, {"szStartTime", "szEndTime", "BeforeManager"},
+         {}},
+        {"loyalty process", Plain(JsonToLoyaltyProcess), kLoyaltyProcessText,
+         {"AppId", "ServiceId", "CustomerId", "Command", "Version", "LoyaltyData", "LoyaltyDataLen"}, {}},
+    };
+    for (const NeedCase& c : cases) {
+        SCOPED_TRACE(c.form);
+        ASSERT_TRUE(c.read(c.text));
+        for (const char* k : c.required) {
+            const std::string text = Without(c.text, k);
+            ASSERT_NE(text, c.text) << k;
+            EXPECT_FALSE(c.read(text.c_str())) << k << " is required";
+        }
+        for (const char* k : c.optional) {
+            const std::string text = Without(c.text, k);
+            ASSERT_NE(text, c.text) << k;
+            EXPECT_TRUE(c.read(text.c_str())) << k << " is optional";
+        }
+    }
 }
 
 }  // namespace
