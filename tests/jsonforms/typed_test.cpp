@@ -103,6 +103,16 @@ std::vector<const char*> With(std::vector<const char*> a, const std::vector<cons
     return a;
 }
 
+// Ticket head members 1 to 40, the date and time in their text form.
+const std::vector<const char*> kTicketHead = {
+    "TransactionFlags", "OptionFlags", "ZNo", "FNo", "EJNo", "TotalReceiptAmount", "TotalReceiptTax",
+    "TotalReceiptDiscount", "TotalReceiptIncrement", "CashBackAmount", "TotalReceiptItemCancel", "TotalReceiptPayment",
+    "TotalReceiptReversedPayment", "KasaAvansAmount", "KasaPaymentAmount", "invoiceAmount", "invoiceAmountCurrency",
+    "KatkiPayiAmount", "TaxFreeRefund", "TaxFreeCalculated", "szTicketDate", "szTicketTime", "SourceVasAppID",
+    "PaymentVasAppID", "BankVasAppID", "ticketType", "totalNumberOfItems", "numberOfItemsInThis",
+    "totalNumberOfPayments", "numberOfPaymentsInThis", "numberOfLoyaltyInThis", "TckNo", "invoiceNo", "invoiceType",
+    "invoiceDate", "totalNumberOfPrinterLines", "numberOfPrinterLinesInThis", "uniqueId", "rawData", "rawDataLen"};
+
 const std::vector<MemberCase>& MemberCases() {
     static const std::vector<MemberCase> cases = {
         // Ticket head: date and time forms and the members each version adds.
@@ -388,6 +398,124 @@ TEST(TypedForms, ConditionalMembersFollowVersionAndCount) {
             EXPECT_TRUE(n && n->IsNull()) << k;
         }
     }
+}
+
+// The keys of the object at a path, in the order written.
+std::vector<std::string> KeysAt(const std::string& text, const std::string& path) {
+    CVovJson doc;
+    std::vector<std::string> out;
+    if (!doc.Parse(nullptr, text.c_str())) return out;
+    const CVovJsonNode* obj = At(doc.GetRoot(), path);
+    for (int i = 0; obj && i < obj->Count(); ++i) out.push_back(obj->GetItem(i)->Name() ? obj->GetItem(i)->Name() : "");
+    return out;
+}
+
+template <typename T>
+Writer One(bool (*write)(CVovInterface*, char*, int32_t, const T*)) {
+    return [write](char* b, int32_t m) { return write(nullptr, b, m, Zeroed<T>().get()); };
+}
+template <typename T>
+Writer OneOf(bool (*write)(CVovInterface*, char*, int32_t, const T*, int32_t), int32_t v) {
+    return [write, v](char* b, int32_t m) { return write(nullptr, b, m, Zeroed<T>().get(), v); };
+}
+template <typename T, typename N>
+Writer FirstOf(bool (*write)(CVovInterface*, char*, int32_t, const T*, N)) {
+    return [write](char* b, int32_t m) { return write(nullptr, b, m, Zeroed<T>().get(), 1); };
+}
+
+TEST(TypedForms, WritersKeepTheDocumentedOrder) {
+    const struct {
+        const char* form;
+        Writer write;
+        const char* path;
+        std::vector<const char*> keys;
+    } cases[] = {
+        {"ticket v10 head", Ticket(10), "",
+         With(kTicketHead, {"UserData", "CurrencyProfileIndex",
+          "LastPaymentErrorCode", "LastPaymentErrorMsg", "BankPaymentUniqueId", "InvoiceETTN",
+          "GiderPusulasiBelgeSeri", "GiderPusulasiBelgeSira", "SaleInfo", "stPayment", "stTaxDetails",
+          "stPrinterCopy", "stLoyaltyService"})},
+        {"ticket v10 item", Ticket(10, ItemAndPayment), "SaleInfo[0]",
+         {"ItemType", "ItemPrice", "IncAmount", "DecAmount", "OrigialItemAmount", "OriginalItemAmountCurrency",
+          "ItemVatRate", "ItemCurrencyType", "ItemVatIndex", "ItemCountPrecision", "ItemCount", "ItemUnitType",
+          "DeptIndex", "Flag", "Name", "Barcode", "AccommodationTaxRate", "AccommodationTaxAmount",
+          "IsExcludingAccommodationTax"}},
+        {"ticket v10 payment", Ticket(10, ItemAndPayment), "stPayment[0]",
+         {"flags", "dateOfPayment", "typeOfPayment", "subtypeOfPayment", "orgAmount", "orgAmountCurrencyCode",
+          "payAmount", "payAmountCurrencyCode", "cashBackAmountInTL", "cashBackAmountInDoviz", "paymentName",
+          "paymentInfo", "stBankPayment"}},
+        {"ticket v10 bank payment", Ticket(10, ItemAndPayment), "stPayment[0].stBankPayment",
+         {"batchNo", "stan", "balance", "bankBkmId", "numberOfdiscount", "numberOfbonus", "authorizeCode",
+          "transFlag", "terminalId", "rrn", "referenceCodeOfTransaction", "merchantId", "bankName",
+          "numberOfInstallments", "numberOfsubPayment", "numberOferrorMessage", "LoyaltyCustomerId",
+          "PaymentProvisionId", "LoyaltyServiceId", "BankPaymentUniqueId", "stBankSubPaymentInfo", "stCard",
+          "stPaymentErrMessage", "stCombinedPayment"}},
+        {"item v1", Item(1), "",
+         {"type", "subType", "deptIndex", "unitType", "amount", "currency", "count", "flag", "countPrecition",
+          "pluPriceIndex", "name", "barcode", "firm", "invoiceNo", "subscriberId", "tckno",
+          "OnlineInvoiceItemExceptionCode", "Date", "promotion"}},
+        {"item promotion", Item(0), "promotion", {"type", "amount", "ticketMsg"}},
+        {"departments v1",
+         [](char* b, int32_t m) { return DepartmentsToJson(nullptr, b, m, Zeroed<ST_DEPARTMENT>().get(), 1, 1); },
+         "[0]", {"szDeptName", "u8TaxIndex", "iCurrencyType", "iUnitType", "u64Limit", "u64Price", "bLuchVoucher"}},
+        {"payment request v5", Payment(5), "",
+         {"typeOfPayment", "subtypeOfPayment", "payAmount", "payAmountBonus", "payAmountCurrencyCode", "bankBkmId",
+          "numberOfinstallments", "LoyaltyServiceId", "terminalId", "batchNo", "stanNo", "rawDataLen", "paymentName",
+          "LoyaltyCustomerId", "paymentInfo", "OrgTransData", "stCard", "transactionFlag", "flags",
+          "BankPaymentUniqueId", "AllowedPayments", "AllowedInput"}},
+        {"payment request v1", Payment(1), "",
+         {"typeOfPayment", "subtypeOfPayment", "payAmount", "payAmountBonus", "payAmountCurrencyCode", "bankBkmId",
+          "numberOfinstallments", "LoyaltyServiceId", "loyaltyTobeRefund", "orginalTransactionAmount",
+          "orginalLoyaltyAmount", "rrn", "referenceCodeOfTransaction", "orginalMerchantId", "orginalTransactionType",
+          "authorizationCode", "terminalId", "orginalTransactionDate", "batchNo", "stanNo", "rawDataLen",
+          "paymentName", "LoyaltyCustomerId", "paymentInfo", "transactionFlag", "flags"}},
+        {"payment request original transaction", Payment(3), "OrgTransData",
+         {"TransactionAmount", "LoyaltyAmount", "rrn", "referenceCodeOfTransaction", "MerchantId", "TransactionType",
+          "AuthorizationCode", "TransactionDate"}},
+        {"payment request card", Payment(2), "stCard", {"inputType", "pan", "holderName", "type", "expireDate"}},
+        {"echo v1", OneOf(EchoToJson, 1), "",
+         {"retcode", "status", "kvc", "ecrMode", "mtuSize", "szEcrVersion", "szEcrNewVersion", "EkuNo", "ZNo", "FisNo",
+          "Handle", "UniqueID", "activeCashier", "date", "time"}},
+        {"echo cashier", OneOf(EchoToJson, 1), "activeCashier", {"index", "flags", "name"}},
+        {"echo date", OneOf(EchoToJson, 1), "date", {"day", "month", "year"}},
+        {"echo time", OneOf(EchoToJson, 1), "time", {"second", "minute", "hour"}},
+        {"pairing response, text",
+         [](char* b, int32_t m) {
+             return PairingResponseToJson(nullptr, b, m, Zeroed<ST_PAIRING_RESPONSE>().get(), 1);
+         },
+         "",
+         {"ErrorCode", "szEcrBrand", "szEcrModel", "szEcrSerialNumber", "szVersionNumber", "szNewVersionNumber",
+          "szHashFirstDate", "szHashLastDate", "szHashExpireDate"}},
+        {"invoice v0", OneOf(InvoiceInfoToJson, 0), "",
+         {"source", "no", "date", "tck_no", "vk_no", "amount", "currency", "flag"}},
+        {"cashiers", FirstOf(CashiersToJson), "[0]", {"flags", "index", "name"}},
+        {"unique ids", FirstOf(UniqueIdsToJson), "[0]", {"uniqueId", "reserved1", "reserved2"}},
+        {"loyalty services", FirstOf(LoyaltyServicesToJson), "[0]",
+         {"CustomerId", "CustomerIdType", "name", "ServiceId", "u16AppId", "TotalDiscountAmount"}},
+        {"PLU record", One(PluRecordToJson), "",
+         {"deptIndex", "unitType", "flag", "currency", "amount", "barcode", "name", "groupParentId"}},
+        {"handle list", FirstOf(HandleListToJson), "[0]",
+         {"Handle", "ReceiptAmount", "szMasterOkcSicilNo", "szUserDefinedTranGroup", "szUserDefinedTranSubGroup",
+          "Status"}},
+        {"interface settings", OneOf(InterfaceXmlDataToJson, 1), "",
+         {"RetryCounter", "IpRetryCount", "AckTimeOut", "CommTimeOut", "InterCharacterTimeOut", "PortName", "BaudRate",
+          "ByteSize", "fParity", "Parity", "StopBit", "IsTcpConnection", "IP", "Port", "IsTcpKeepAlive"}},
+        {"global settings", One(GlobalXmlDataToJson), "", {"IsCheckStructVersion", "LogFileSize", "LogPath"}},
+        {"online invoice v1", OneOf(OnlineInvoiceInfoToJson, 1), "",
+         {"CustomerName", "VKN", "HomeAddress", "District", "City", "Country", "Mail", "WebSite", "Phone",
+          "TaxOffice", "DespatchNo", "Identifier", "OrderNo", "Ettn", "DespatchDate", "OrderDate", "Type",
+          "SellerIdentifier_OnlineArchive", "SellerIdentifier_OnlineInvoice", "rawDataLen"}},
+        {"journal record", One(EkuAppInfoToJson), "",
+         {"Amount", "BufLen", "DateTime", "DateTimeCount", "DateTimeDelta", "FNo", "Func", "RecLen", "RemLen",
+          "RecordStatus", "Type", "Vat", "ZNo"}},
+        {"files", FirstOf(FilesToJson), "[0]", {"fileName", "fileSize"}},
+        {"reset window", One(Pci24hResetInfoToJson), "", {"szStartTime", "szEndTime", "BeforeManager"}},
+        {"loyalty process", One(LoyaltyProcessToJson), "",
+         {"AppId", "ServiceId", "CustomerId", "Command", "Version", "LoyaltyData", "LoyaltyDataLen"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeysAt(Written(c.write), c.path), std::vector<std::string>(c.keys.begin(), c.keys.end()))
+            << c.form << " " << c.path;
 }
 
 // Values the forms spell out, as the text must hold them.
@@ -832,20 +960,13 @@ std::string Without(std::string text, const char* key) {
 TEST(TypedReaders, RequiredAndOptionalMembers) {
     const NeedCase cases[] = {
         {"ticket", Versioned(JsonToTicket), kTicketText,
-         {"TransactionFlags", "OptionFlags", "ZNo", "FNo", "EJNo", "TotalReceiptAmount", "TotalReceiptTax",
-          "TotalReceiptDiscount", "TotalReceiptIncrement", "CashBackAmount", "TotalReceiptItemCancel",
-          "TotalReceiptPayment", "TotalReceiptReversedPayment", "KasaAvansAmount", "KasaPaymentAmount",
-          "invoiceAmount", "invoiceAmountCurrency", "KatkiPayiAmount", "TaxFreeRefund", "TaxFreeCalculated",
-          "szTicketDate", "szTicketTime", "SourceVasAppID", "PaymentVasAppID", "BankVasAppID", "ticketType",
-          "totalNumberOfItems", "numberOfItemsInThis", "totalNumberOfPayments", "numberOfPaymentsInThis",
-          "numberOfLoyaltyInThis", "TckNo", "invoiceNo", "invoiceType", "invoiceDate", "totalNumberOfPrinterLines",
-          "numberOfPrinterLinesInThis", "uniqueId", "rawData", "rawDataLen", "SaleInfo", "stPayment", "stTaxDetails",
+         With(kTicketHead, {"SaleInfo", "stPayment", "stTaxDetails",
           // the item, payment and VAT objects
           "ItemType", "ItemPrice", "IncAmount", "DecAmount", "OrigialItemAmount", "OriginalItemAmountCurrency",
           "ItemVatRate", "ItemCurrencyType", "ItemVatIndex", "ItemCountPrecision", "ItemCount", "ItemUnitType",
           "DeptIndex", "Flag", "Name", "Barcode", "flags", "dateOfPayment", "typeOfPayment", "subtypeOfPayment",
           "orgAmount", "orgAmountCurrencyCode", "payAmount", "payAmountCurrencyCode", "cashBackAmountInTL",
-          "cashBackAmountInDoviz", "stBankPayment", "u32VAT", "u32Amount", "u16VATPercentage"},
+          "cashBackAmountInDoviz", "stBankPayment", "u32VAT", "u32Amount", "u16VATPercentage"}),
          // no printed line and no loyalty entry in this part: their arrays are not needed
          {"InvoiceETTN", "stPrinterCopy", "stLoyaltyService"}},
         {"item, date as digits", Versioned(JsonToItem), kItemDigitsText,
