@@ -1,7 +1,8 @@
-// Expectations typed by hand from the forms as documented, apart from the
-// converters' own member tables: which members each writer adds or leaves
-// out by version and by count, and one text per reader as a caller would
-// type it, with the fields it must give.
+// Expectations typed by hand, apart from the converters' own member tables:
+// which members each writer adds or leaves out by version and by count, the
+// order it writes them in, values it spells out, and one text per reader as
+// a caller would type it, with the fields it must give and the members it
+// needs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -423,7 +424,7 @@ Writer FirstOf(bool (*write)(CVovInterface*, char*, int32_t, const T*, N)) {
     return [write](char* b, int32_t m) { return write(nullptr, b, m, Zeroed<T>().get(), 1); };
 }
 
-TEST(TypedForms, WritersKeepTheDocumentedOrder) {
+TEST(TypedForms, WritersKeepTheirMemberOrder) {
     const struct {
         const char* form;
         Writer write;
@@ -519,7 +520,7 @@ TEST(TypedForms, WritersKeepTheDocumentedOrder) {
 }
 
 // Values the forms spell out, as the text must hold them.
-TEST(TypedForms, WrittenValuesAsDocumented) {
+TEST(TypedForms, WrittenValuesSpelledOut) {
     const auto dated = [](ST_TICKET& t) {
         memcpy(t.szTicketDate, "260315", 6);
         memcpy(t.szTicketTime, "103045", 6);
