@@ -21,6 +21,11 @@
 
 namespace {
 
+// A scratch configuration, so that the converters' lines stay out of the
+// working directory.
+class TypedForms : public jsontest::LoggedTest {};
+class TypedReaders : public jsontest::LoggedTest {};
+
 using Writer = std::function<bool(char* buf, int32_t max)>;
 
 std::string Written(const Writer& w) {
@@ -381,7 +386,7 @@ const std::vector<MemberCase>& MemberCases() {
     return cases;
 }
 
-TEST(TypedForms, ConditionalMembersFollowVersionAndCount) {
+TEST_F(TypedForms, ConditionalMembersFollowVersionAndCount) {
     for (const MemberCase& c : MemberCases()) {
         SCOPED_TRACE(std::string(c.form) + ", " + c.condition);
         const std::string text = Written(c.write);
@@ -424,7 +429,7 @@ Writer FirstOf(bool (*write)(CVovInterface*, char*, int32_t, const T*, N)) {
     return [write](char* b, int32_t m) { return write(nullptr, b, m, Zeroed<T>().get(), 1); };
 }
 
-TEST(TypedForms, WritersKeepTheirMemberOrder) {
+TEST_F(TypedForms, WritersKeepTheirMemberOrder) {
     const struct {
         const char* form;
         Writer write;
@@ -520,7 +525,7 @@ TEST(TypedForms, WritersKeepTheirMemberOrder) {
 }
 
 // Values the forms spell out, as the text must hold them.
-TEST(TypedForms, WrittenValuesSpelledOut) {
+TEST_F(TypedForms, WrittenValuesSpelledOut) {
     const auto dated = [](ST_TICKET& t) {
         memcpy(t.szTicketDate, "260315", 6);
         memcpy(t.szTicketTime, "103045", 6);
@@ -677,7 +682,7 @@ const char kLoyaltyProcessText[] =
     R"({"AppId":7,"ServiceId":2,"CustomerId":"5321234567","Command":1,"Version":0,"LoyaltyData":"AQID",)"
     R"("LoyaltyDataLen":3})";
 
-TEST(TypedReaders, Ticket) {
+TEST_F(TypedReaders, Ticket) {
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
     int32_t version = -1;
     ASSERT_TRUE(JsonToTicket(nullptr, kTicketText, t.get(), &version));
@@ -696,7 +701,7 @@ TEST(TypedReaders, Ticket) {
     EXPECT_EQ(t->stTaxDetails[1].u32VAT, 0u);
 }
 
-TEST(TypedReaders, ItemDateInEachForm) {
+TEST_F(TypedReaders, ItemDateInEachForm) {
     const struct {
         const char* text;
         int32_t version;
@@ -718,7 +723,7 @@ TEST(TypedReaders, ItemDateInEachForm) {
     }
 }
 
-TEST(TypedReaders, DepartmentsAndTaxRates) {
+TEST_F(TypedReaders, DepartmentsAndTaxRates) {
     ST_DEPARTMENT d[2];
     int32_t version = -1;
     ASSERT_TRUE(JsonToDepartments(nullptr, kDepartmentsText, d, 2, &version));
@@ -738,7 +743,7 @@ TEST(TypedReaders, DepartmentsAndTaxRates) {
     EXPECT_EQ(r[1].size, 8u);
 }
 
-TEST(TypedReaders, PaymentRequestAndCard) {
+TEST_F(TypedReaders, PaymentRequestAndCard) {
     ST_PAYMENT_REQUEST p;
     int32_t version = -1;
     ASSERT_TRUE(JsonToPaymentRequest(nullptr, kPaymentText, &p, &version));
@@ -765,7 +770,7 @@ TEST(TypedReaders, PaymentRequestAndCard) {
     EXPECT_EQ(0, memcmp(c.type, "VSA", 3));
 }
 
-TEST(TypedReaders, CashiersAndReturnCodes) {
+TEST_F(TypedReaders, CashiersAndReturnCodes) {
     ST_CASHIER c[1];
     ASSERT_TRUE(JsonToCashiers(nullptr, kCashiersText, c, 1));
     EXPECT_EQ(c[0].flags, 1u);
@@ -779,7 +784,7 @@ TEST(TypedReaders, CashiersAndReturnCodes) {
     EXPECT_EQ(r[0].pData, nullptr);
 }
 
-TEST(TypedReaders, PairingRequestInBothShapes) {
+TEST_F(TypedReaders, PairingRequestInBothShapes) {
     const struct {
         const char* text;
         uint8_t shape;
@@ -799,7 +804,7 @@ TEST(TypedReaders, PairingRequestInBothShapes) {
     }
 }
 
-TEST(TypedReaders, InvoiceAndPlu) {
+TEST_F(TypedReaders, InvoiceAndPlu) {
     ST_INVOICE_INFO inv;
     int32_t version = -1;
     ASSERT_TRUE(JsonToInvoiceInfo(nullptr, kInvoiceText, &inv, &version));
@@ -817,7 +822,7 @@ TEST(TypedReaders, InvoiceAndPlu) {
     EXPECT_STREQ(plu.barcode, "8690001");
 }
 
-TEST(TypedReaders, ReportParametersInBothShapes) {
+TEST_F(TypedReaders, ReportParametersInBothShapes) {
     ST_FUNCTION_PARAMETERS p;
     int32_t version = -1;
     ASSERT_TRUE(JsonToFunctionParameters(nullptr, kParametersFlatText, &p, &version));
@@ -838,7 +843,7 @@ TEST(TypedReaders, ReportParametersInBothShapes) {
     EXPECT_EQ(p.finish.ZNo, 0u);
 }
 
-TEST(TypedReaders, HandleListAndSettings) {
+TEST_F(TypedReaders, HandleListAndSettings) {
     ST_HANDLE_LIST h[1];
     ASSERT_TRUE(JsonToHandleList(nullptr, kHandleListText, h, 1));
     EXPECT_EQ(h[0].Handle, 0x1122334455667788ull);
@@ -859,7 +864,7 @@ TEST(TypedReaders, HandleListAndSettings) {
     EXPECT_EQ(s.IsTcpKeepAlive, 1);
 }
 
-TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
+TEST_F(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
     ST_ONLINE_INVOICE_INFO o;
     int32_t version = -1;
     ASSERT_TRUE(JsonToOnlineInvoiceInfo(nullptr, kOnlineInvoiceText, &o, &version));
@@ -883,7 +888,7 @@ TEST(TypedReaders, OnlineInvoiceAndExpenseVoucher) {
     EXPECT_EQ(g.KDVDahil, 1u);
 }
 
-TEST(TypedReaders, JournalRecordAndFiles) {
+TEST_F(TypedReaders, JournalRecordAndFiles) {
     ST_EKU_APP_INFO r;
     ASSERT_TRUE(JsonToEkuAppInfo(nullptr, kJournalRecordText, &r));
     EXPECT_EQ(r.Amount, 1500u);
@@ -901,7 +906,7 @@ TEST(TypedReaders, JournalRecordAndFiles) {
     EXPECT_STREQ(f[1].fileName, "A.TXT");
 }
 
-TEST(TypedReaders, ResetWindowAndLoyaltyProcess) {
+TEST_F(TypedReaders, ResetWindowAndLoyaltyProcess) {
     ST_PCI_24H_RESET_INFO w;
     ASSERT_TRUE(JsonToPci24hResetInfo(nullptr, kResetWindowText, &w));
     EXPECT_STREQ(w.szStartTime, "0200");
@@ -958,7 +963,7 @@ std::string Without(std::string text, const char* key) {
     return text;
 }
 
-TEST(TypedReaders, RequiredAndOptionalMembers) {
+TEST_F(TypedReaders, RequiredAndOptionalMembers) {
     const NeedCase cases[] = {
         {"ticket", Versioned(JsonToTicket), kTicketText,
          With(kTicketHead, {"SaleInfo", "stPayment", "stTaxDetails",
