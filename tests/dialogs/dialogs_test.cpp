@@ -235,7 +235,7 @@ TEST_P(Batch, ThreeGroupsIntoTheirRecordsOverAnEncryptedLink) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(data[0])), "A");
         EXPECT_EQ(r[1].retcode, 2u);
         EXPECT_EQ(r[1].subCommand, 0x202u);
-        EXPECT_EQ(r[1].indexOfSubCommand, 1u);
+        EXPECT_EQ(r[1].indexOfSubCommand, 2u);
         EXPECT_EQ(r[2].retcode, max == 3 ? 3u : 0u);
         EXPECT_EQ(data[2][0], max == 3 ? 3 : 0);
     }

@@ -42,54 +42,52 @@ inline ST_ITEM SampleItem() {
     return it;
 }
 
+// The inputs below are typed as a caller would type them, not made by the
+// library's writers: a writer's text is not always what its reader takes.
+
+// One loaf in the item form of each version: the date as a time value (0),
+// in BCD (1), with the exception code (2), as digits (3).
 inline std::string ItemJson(int32_t version) {
-    ST_ITEM it = SampleItem();
-    std::vector<char> buf(8192);
-    EXPECT_TRUE(ItemToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), &it, version));
-    return buf.data();
+    static const char* const kDate[] = {R"("date":1773532800)", R"("Date":"JgMV")",
+                                        R"("OnlineInvoiceItemExceptionCode":0,"Date":"JgMV")", R"("szDate":"260315")"};
+    return std::string(R"({"type":1,"subType":0,"deptIndex":1,"unitType":0,"amount":250,"currency":949,"count":1000,)"
+                       R"("flag":0,"countPrecition":3,"pluPriceIndex":0,"name":"EKMEK","barcode":"","firm":"",)"
+                       R"("invoiceNo":"","subscriberId":"","tckno":"",)") +
+           kDate[version < 0 ? 0 : version > 3 ? 3 : version] + R"(,"promotion":null})";
 }
 
-inline std::string MessagesJson(int n) {
-    std::vector<ST_USER_MESSAGE> lines(n);
-    memset(lines.data(), 0, lines.size() * sizeof lines[0]);
+// n elements of one typed object, as an array text.
+inline std::string Repeated(size_t n, const std::string& element) {
+    std::string out = "[";
+    for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + element;
+    return out + "]";
+}
+
+// n message lines "<prefix> i", as both message forms take them.
+inline std::string LinesJson(int n, const std::string& prefix) {
+    std::string out = "[";
     for (int i = 0; i < n; ++i) {
-        lines[i].len = static_cast<uint8_t>(snprintf(lines[i].message, sizeof lines[i].message, "SATIR %d", i));
+        std::string line = prefix + " " + std::to_string(i);
+        out += (i ? "," : "") + std::string(R"({"flag":0,"len":)") + std::to_string(line.size()) +
+               R"(,"message":")" + line + R"("})";
     }
-    std::vector<char> buf(4096 + 200 * n);
-    EXPECT_TRUE(UserMessagesToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), lines.data(),
-                                   static_cast<uint8_t>(n)));
-    return buf.data();
+    return out + "]";
+}
+inline std::string MessagesJson(int n) { return LinesJson(n, "SATIR"); }
+inline std::string MessagesExJson(int n) { return LinesJson(n, "UZUN SATIR"); }
+
+// A cash payment of 2.50 in the flat form (version 1; only version 1 is typed).
+inline std::string PaymentJson(int32_t) {
+    return R"({"typeOfPayment":1,"subtypeOfPayment":1,"payAmount":250,"payAmountCurrencyCode":949,"bankBkmId":0,)"
+           R"("numberOfinstallments":0,"terminalId":"","batchNo":0,"stanNo":0,"rawDataLen":0,"paymentName":"NAKIT",)"
+           R"("LoyaltyServiceId":0,"orginalTransactionAmount":0,"orginalLoyaltyAmount":0,"rrn":"",)"
+           R"("referenceCodeOfTransaction":"","orginalMerchantId":"","orginalTransactionType":0,)"
+           R"("authorizationCode":"","orginalTransactionDate":""})";
 }
 
-inline std::string MessagesExJson(int n) {
-    std::vector<ST_USER_MESSAGE_EX> lines(n);
-    memset(lines.data(), 0, lines.size() * sizeof lines[0]);
-    for (int i = 0; i < n; ++i) snprintf(lines[i].message, sizeof lines[i].message, "UZUN SATIR %d", i);
-    std::vector<char> buf(8192 + 2000 * n);
-    EXPECT_TRUE(UserMessagesExToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), lines.data(),
-                                     static_cast<uint8_t>(n)));
-    return buf.data();
-}
-
-inline std::string PaymentJson(int32_t version) {
-    ST_PAYMENT_REQUEST p;
-    memset(&p, 0, sizeof p);
-    p.typeOfPayment = 1;
-    p.subtypeOfPayment = 1;
-    p.payAmount = 250;
-    p.payAmountCurrencyCode = 949;
-    strcpy(p.paymentName, "NAKIT");
-    std::vector<char> buf(16384);
-    EXPECT_TRUE(PaymentRequestToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), &p, version));
-    return buf.data();
-}
-
+// An empty invoice of the form with "amount" (version 0).
 inline std::string InvoiceJson() {
-    ST_INVOICE_INFO inv;
-    memset(&inv, 0, sizeof inv);
-    std::vector<char> buf(4096);
-    EXPECT_TRUE(InvoiceInfoToJson(nullptr, buf.data(), static_cast<int32_t>(buf.size()), &inv, 0));
-    return buf.data();
+    return R"({"source":0,"no":"","date":"","tck_no":"","vk_no":"","amount":0,"flag":0})";
 }
 
 inline std::string PairingJson() {
@@ -108,21 +106,11 @@ std::string ListJson(size_t n, W write) {
     return buf.data();
 }
 
-inline std::string TaxRatesJson(size_t n) {
-    return ListJson<ST_TAX_RATE>(n, [](char* b, int32_t m, const ST_TAX_RATE* l, size_t k) {
-        return TaxRatesToJson(nullptr, b, m, l, static_cast<uint8_t>(k));
-    });
-}
+inline std::string TaxRatesJson(size_t n) { return Repeated(n, R"({"taxRate":0})"); }
 inline std::string DepartmentsJson(size_t n) {
-    return ListJson<ST_DEPARTMENT>(n, [](char* b, int32_t m, const ST_DEPARTMENT* l, size_t k) {
-        return DepartmentsToJson(nullptr, b, m, l, static_cast<uint8_t>(k), 0);
-    });
+    return Repeated(n, R"({"szDeptName":"","u8TaxIndex":0,"iCurrencyType":0,"iUnitType":0,"u64Limit":0,"u64Price":0})");
 }
-inline std::string CashiersJson(size_t n) {
-    return ListJson<ST_CASHIER>(n, [](char* b, int32_t m, const ST_CASHIER* l, size_t k) {
-        return CashiersToJson(nullptr, b, m, l, static_cast<uint8_t>(k));
-    });
-}
+inline std::string CashiersJson(size_t n) { return Repeated(n, R"({"flags":0,"index":0,"name":""})"); }
 inline std::string HeaderJson() {
     return ListJson<ST_TICKET_HEADER>(1, [](char* b, int32_t m, const ST_TICKET_HEADER* l, size_t) {
         return TicketHeaderToJson(nullptr, b, m, l);

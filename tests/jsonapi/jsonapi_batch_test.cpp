@@ -48,10 +48,26 @@ TEST_P(JsonBatch, AnswersOfUpTo1100GroupsStayInTheBlock) {
         ASSERT_EQ(rc, 0u) << n;
         size_t stored = n < 1024 ? n : 1024;
         EXPECT_EQ(count, stored);
-        int named = 0;   // the writer leaves out index 0 (one byte: every 256th)
-        for (size_t i = 0; i < stored; ++i) named += (i % 256) != 0;
-        EXPECT_EQ(Elements(results.data()), named) << n;
+        // Positions count from 1, so the writer, which leaves out index 0,
+        // keeps every stored record.
+        EXPECT_EQ(Elements(results.data()), static_cast<int>(stored)) << n;
     }
+}
+
+// The ECR numbers the one command of a batch 1: its refusal is written with
+// its code. The batch returns the parser's result, so the record is the only
+// place the caller learns of the refusal.
+TEST_P(JsonBatch, RefusedSingleCommandKeepsItsRecord) {
+    ecr->SetReturnCode(0x7D8);
+    uint64_t h = kTrx;
+    uint16_t count = 0;
+    std::vector<uint8_t> cmds = Groups(1);
+    EXPECT_EQ(Json_FP3_MultipleCommand(hInt, &h, results.data(), kBig, &count, cmds.data(),
+                                       static_cast<uint16_t>(cmds.size()), ticket.data(), kBig, kTimeout),
+              0u);
+    EXPECT_EQ(count, 1u);
+    EXPECT_STREQ(results.data(),
+                 R"([{"indexOfSubCommand":1,"lengthOfData":0,"retcode":2008,"subCommand":10,"tag":0}])");
 }
 
 TEST_P(JsonBatch, HandleOfTheCallerVariableShownAndKept) {
@@ -186,7 +202,7 @@ TEST_F(JsonParse, TicketInTheOldestFormAndRecordsAsAsked) {
     std::vector<uint8_t> page = zeptest::ReceiptPage(0);
     EXPECT_EQ(Parse(page, 3, 8), 0u);
     EXPECT_EQ(count, 1u);
-    EXPECT_STREQ(results.data(), "[]");   // the one group has index 0
+    EXPECT_STREQ(results.data(), R"([{"indexOfSubCommand":1,"lengthOfData":0,"retcode":0,"subCommand":0,"tag":0}])");
     EXPECT_NE(strstr(ticket.data(), "\"bcdTicketDate\""), nullptr);
     EXPECT_EQ(strstr(ticket.data(), "\"szTicketDate\""), nullptr);
     std::unique_ptr<ST_TICKET> t(new ST_TICKET);
@@ -238,7 +254,7 @@ TEST_F(JsonParse, MoreGroupsThanTheParserStores) {
     for (int i = 0; i < 1100; ++i) {
         zeptest::TlvList g;
         g.U8(VOD_FISCALPRINTER_MODE_RETURN_CODE, 0)
-            .U16(VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, static_cast<uint16_t>(i))
+            .U16(VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, static_cast<uint16_t>(i + 1))
             .U8(VOD_EXT_DEVICE_COMMAND_SUB_COMMAND, 7);
         body.Group(VOD_TAG_GROUP_COMMON, g);
     }
@@ -247,7 +263,7 @@ TEST_F(JsonParse, MoreGroupsThanTheParserStores) {
     results.swap(big);
     EXPECT_EQ(Parse(body.bytes, 1100, 16), 0u);
     EXPECT_EQ(count, 1024u);
-    EXPECT_EQ(Elements(results.data()), 1023);
+    EXPECT_EQ(Elements(results.data()), 1024);
 }
 
 TEST_F(JsonParse, EachAllocationFailureFreesTheOthers) {

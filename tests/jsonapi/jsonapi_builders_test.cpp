@@ -153,7 +153,8 @@ TEST_F(JsonBuilders, OverflowIsPassedThroughAndTheRecordWritten) {
     int32_t found = -1, v = -1;
     ASSERT_TRUE(JsonToItem(nullptr, item.c_str(), &sent, &found));
     EXPECT_TRUE(JsonToItem(nullptr, out.data(), &back, &v));
-    EXPECT_EQ(v, found);   // in the generation it came in
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(v, 2);   // written as version 1, which adds the exception code
 }
 
 TEST_F(JsonBuilders, DateDialogRequest) {

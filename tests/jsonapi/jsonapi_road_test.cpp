@@ -46,7 +46,9 @@ TEST_P(JsonRoad, ItemOfEachVersionSoldAndReturned) {
         ST_ITEM back;
         int32_t backVersion = -1;
         ASSERT_TRUE(JsonToItem(nullptr, item.data(), &back, &backVersion)) << item.data();
-        EXPECT_EQ(backVersion, found) << version;
+        // Written back in the generation it came in; from 1 on that carries
+        // the exception code, which reads as 2.
+        EXPECT_EQ(backVersion, found == 1 ? 2 : found) << version;
         EXPECT_STREQ(back.name, "EKMEK");
         EXPECT_EQ(FP3_VoidAll(hInt, h, nullptr, static_cast<int32_t>(kTimeout)), 0u);   // ends the receipt
     }

@@ -47,11 +47,15 @@ protected:
 
     // One command through SendToOkc; answer receives the answer body.
     int32_t Send(uint32_t type, const Bytes& flat, Bytes* answer = nullptr, uint32_t* replyType = nullptr) {
+        return SendOn(link->Interface(), type, flat, answer, replyType);
+    }
+    static int32_t SendOn(CVovInterface* iface, uint32_t type, const Bytes& flat, Bytes* answer = nullptr,
+                          uint32_t* replyType = nullptr) {
         std::vector<uint8_t> buf(kMessageBufferSize, 0);
         memcpy(buf.data(), flat.data(), flat.size());
         int32_t len = static_cast<int32_t>(flat.size());
         uint32_t rt = 0;
-        int32_t rc = SendToOkc(link->Interface(), type, buf.data(), &len, &rt, 3000);
+        int32_t rc = SendToOkc(iface, type, buf.data(), &len, &rt, 3000);
         if (replyType) *replyType = rt;
         if (answer) answer->assign(buf.begin(), buf.begin() + (rc == 0 ? len : 0));
         return rc;
@@ -100,6 +104,25 @@ TEST_P(MessageLines, PlainCommandsGoGroupedWithConsecutiveNumbers) {
         EXPECT_TRUE(seen.hmacOk);
     }
     ExpectNoViolations();
+}
+
+// A second process (here a second interface record) numbers from 0 again,
+// which the ECR takes without complaint; a number skipped is still seen.
+TEST_P(MessageLines, ANewProcessNumbersFromZeroAgain) {
+    Start(GetParam());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Send(0xFF8A89, Command(4)), 0) << i;
+    SimEcrLink second(*ecr, GetParam(), "SECOND");
+    ASSERT_EQ(second.Status(), 0u);
+    for (uint32_t expected : {0u, 1u}) {
+        ASSERT_EQ(SendOn(second.Interface(), 0xFF8A89, Command(4)), 0);
+        EXPECT_EQ(ecr->LastRequest().counter, expected);
+    }
+    ExpectNoViolations();
+    second.Interface()->processOrderCounter = 7;
+    ASSERT_EQ(SendOn(second.Interface(), 0xFF8A89, Command(4)), 0);
+    std::vector<std::string> v = ecr->Violations();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], "process-order number 7 after 1");
 }
 
 TEST_P(MessageLines, CompressesBothWaysWhenTheEcrAllowsIt) {

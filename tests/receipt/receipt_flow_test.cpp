@@ -230,7 +230,7 @@ TEST_P(Flow, ReceiptAsOneBatch) {
     ASSERT_EQ(count, 8);
     for (uint16_t i = 0; i < count; ++i) {
         EXPECT_EQ(results[i].retcode, 0u) << i;
-        EXPECT_EQ(results[i].indexOfSubCommand, i);
+        EXPECT_EQ(results[i].indexOfSubCommand, i + 1);   // positions count from 1
         EXPECT_EQ(results[i].subCommand, sent.subCommands[i]);
     }
     EXPECT_NE(h, 0u);
@@ -265,7 +265,7 @@ TEST_P(Flow, BatchReportsEachCommandInItsRecord) {
     EXPECT_EQ(count, 3);
     EXPECT_EQ(results[0].retcode, 0u);
     EXPECT_EQ(results[1].retcode, 0x7D9u);
-    EXPECT_EQ(results[1].indexOfSubCommand, 1);
+    EXPECT_EQ(results[1].indexOfSubCommand, 2);
     EXPECT_EQ(results[2].retcode, 0u);
     EXPECT_EQ(results[3].retcode, 0xABCDu);
     EXPECT_EQ(hh, h);

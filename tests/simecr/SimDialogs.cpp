@@ -163,7 +163,7 @@ Bytes SimDialogs::DialogGroup(const std::vector<TlvItem>& group, bool full, uint
 
 Bytes SimDialogs::Dialogs(const std::vector<TlvItem>& body, bool full, int* delay) const {
     Bytes out;
-    uint16_t index = 0;
+    uint16_t index = 1;   // positions in the request count from 1
     for (const TlvItem& t : body) {
         std::vector<TlvItem> group;
         if (t.tag != kGroup || !DecodeTlvList(t.value, &group)) continue;

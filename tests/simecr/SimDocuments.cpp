@@ -199,13 +199,13 @@ void SimDocumentsEcr::OnCommand(const SimRequest& request, SimAnswer* answer) {
             uint32_t code = i == 0 ? returnCode_ : 0;
             if (compact_) {
                 Append(g, EncodeTlv(kReturnCode, Bytes{static_cast<uint8_t>(code)}));
-                Append(g, EncodeTlv(kIndex, Bytes{static_cast<uint8_t>(i)}));
+                Append(g, EncodeTlv(kIndex, U16(static_cast<uint16_t>(i + 1))));
                 Append(g, EncodeTlv(kSub, Bytes{static_cast<uint8_t>(c.subCommand)}));
                 Append(answer->tlvs, EncodeTlv(kGroup, g));
                 continue;
             }
             Append(g, EncodeTlv(kReturnCode, U32(code)));
-            Append(g, EncodeTlv(kIndex, U16(static_cast<uint16_t>(i))));
+            Append(g, EncodeTlv(kIndex, U16(static_cast<uint16_t>(i + 1))));
             Append(g, EncodeTlv(kSub, U16(c.subCommand)));
             Append(g, ReplyData(c));
             Append(answer->tlvs, EncodeTlv(kGroup, g));

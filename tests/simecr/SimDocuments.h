@@ -53,8 +53,9 @@ public:
     void SetReturnCode(uint32_t code);
     // Answers without any reply group.
     void SetNoReplyGroups(bool on);
-    // Reply groups whose return code, index and sub-command are one byte
-    // each (the low byte), so that 1100 of them fit one answer.
+    // Reply groups whose return code and sub-command are one byte each (the
+    // low byte), so that 1100 of them fit one answer; the index keeps its two
+    // bytes, as positions run past 255.
     void SetCompactReplyGroups(bool on);
     // Reply groups without the command's own data (amounts, flags, station
     // answer, user data, loyalty process fields).

@@ -513,7 +513,10 @@ void SimEcr::CheckCounter(const SimRequest& r) {
         Violation("request without process-order number");
         return;
     }
-    if (lastCounter_ >= 0) {
+    // 0 is where every new process (every new interface record) begins, so
+    // it may follow any number; otherwise the same number again (a repeat)
+    // or the next one.
+    if (lastCounter_ >= 0 && r.counter != 0) {
         int64_t next = lastCounter_ + 1;
         if (next == 1000000) next = 1;
         if (r.counter != next && r.counter != lastCounter_)

@@ -235,6 +235,7 @@ Bytes SimEcrData::Get(const std::vector<TlvItem>& body) {
     };
     size_t lastRow[3] = {0, 0, 0};
     const Table* tables[3] = {&kTax, &kDept, &kCashier};
+    uint16_t position = 0;   // of a command group in the request, from 1
     for (const TlvItem& item : body) {
         bool done = false;
         for (int k = 0; k < 3 && !done; ++k) {
@@ -281,10 +282,11 @@ Bytes SimEcrData::Get(const std::vector<TlvItem>& body) {
             DecodeTlvList(item.value, &inner);
             const TlvItem* sub = Find(inner, kSubCommand);
             const TlvItem* code = Find(inner, 0xDFED56);
+            ++position;
             if (!sub || LeValue(sub->value) != kPluLookup) break;
             Bytes g;
             Put(g, 0xDFEDE0, Le(0, 4));
-            Put(g, 0xDFEDE8, Le(0, 2));
+            Put(g, 0xDFEDE8, Le(position, 2));
             Put(g, kSubCommand, Le(kPluLookup, 2));
             for (const SimPlu& p : s_.plus) {
                 if (!code || AsText(code->value) != p.barcode) continue;

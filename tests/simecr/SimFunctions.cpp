@@ -483,7 +483,7 @@ Bytes SimFunctions::PaymentTicket(const std::vector<TlvItem>& body) {
     Bytes out = EncodeTlv(kTagHandle, LeBytes(handle, 8));
     for (int i = 0; i < groups; ++i) {
         Bytes grp = EncodeTlv(kTagRet, LeBytes(i == 0 ? rc : 0x1111, 4));
-        Append(grp, EncodeTlv(kTagIndex, LeBytes(static_cast<uint64_t>(i), 2)));
+        Append(grp, EncodeTlv(kTagIndex, LeBytes(static_cast<uint64_t>(i + 1), 2)));
         Append(grp, EncodeTlv(kTagSub, LeBytes(30, 2)));
         Append(grp, EncodeTlv(kTagHandle, LeBytes(handle, 8)));
         Append(out, EncodeTlv(kTagGroup, grp));

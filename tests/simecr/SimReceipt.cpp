@@ -354,7 +354,7 @@ void SimReceiptEcr::Fiscal(const SimRequest& request, SimAnswer* answer) {
         if (i == 0 && fault == ReceiptFault::ReturnCode) rc = faultCode_;
         Bytes g;
         if (!(fault == ReceiptFault::MissingReplyTag && faultCode_ == kTagRet)) Put(g, kTagRet, rc, 4);
-        if (!(fault == ReceiptFault::MissingReplyTag && faultCode_ == kTagIndex)) Put(g, kTagIndex, i, 2);
+        if (!(fault == ReceiptFault::MissingReplyTag && faultCode_ == kTagIndex)) Put(g, kTagIndex, i + 1, 2);
         if (!(fault == ReceiptFault::MissingReplyTag && faultCode_ == kTagSub)) Put(g, kTagSub, sub, 2);
         uint64_t gh = acting;
         if (fault == ReceiptFault::ForeignHandle) gh = acting ^ 0x00F0000000000000ull;
