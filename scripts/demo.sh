@@ -2,7 +2,8 @@
 # Builds the library, the simulated ECR and the receipt demo, serves the
 # simulated ECR on loopback TCP, runs one receipt against it and stops it.
 #
-#   scripts/demo.sh            (build directory: $ZEP_BUILD_ROOT/demo, default build/demo)
+#   scripts/demo.sh            (build directory: $ZEP_BUILD_ROOT/demo, default build/demo;
+#                               parallel jobs: $ZEP_JOBS, default every CPU)
 #
 # The same demo drives a real ECR, and there it issues a real fiscal receipt
 # with a real card payment:
@@ -11,7 +12,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ZEP_BUILD_ROOT:-$ROOT/build}/demo
-JOBS=$(nproc 2>/dev/null || echo 4)
+JOBS=${ZEP_JOBS:-$(nproc 2>/dev/null || echo 4)}
 . "$ROOT/scripts/ensure_packages.sh"
 
 cmake -S "$ROOT" -B "$BUILD" -DZEP_PROTOCOL_DATA_DIR="$ROOT/data/standin" >/dev/null
