@@ -171,6 +171,46 @@ const DocForm kForms[] = {
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
+// What a hooked member is, in the reference's words: its JSON type and when
+// the reader needs it.
+struct HookText {
+    const char* name;
+    const char* type;
+    const char* need;
+};
+const HookText kHookTexts[] = {
+    {"TicketDateTime", "string of digits (text member), or Base64 of packed BCD (second name)",
+     "required: the second name if given, else the text member (version 2)"},
+    {"ItemDate", "version 0: `date`, a number (a time in seconds); else `Date`, Base64 of 3 packed BCD "
+                 "bytes (zeros: no date), or `szDate`, the date as text (version 3)",
+     "required: at version 0 `date`, else `Date` or `szDate`"},
+    {"BlankExpiry", "Base64 of four blanks", "never read"},
+    {"ReturnData", "string, Base64 of the record's data", "never read"},
+    {"PairField", "string: text, or Base64 under the second name", "required unless marked optional"},
+    {"PairDigits", "string: six digits as text, or Base64 of three packed BCD bytes under the second name",
+     "required"},
+    {"ZeroBytes", "string, Base64 of zero bytes", "never read"},
+    {"ErrorCodeBcd", "string, Base64 of the error code in packed BCD", "never read"},
+    {"VersionBlock", "string, Base64 of the version text over the error code's BCD bytes", "never read"},
+    {"OrgTransData", "object: the original transaction's members (`TransactionAmount`, `LoyaltyAmount`, `rrn`, "
+                     "`referenceCodeOfTransaction`, `MerchantId`, `TransactionType`, `AuthorizationCode`, "
+                     "`TransactionDate`)",
+     "optional: missing, the version read is 1"},
+    {"CardPresence", "object (`inputType`, `pan`, `holderName`, `type`, `expireDate`); only its presence counts",
+     "optional: given, the version read is 2 (from 1) or 3"},
+    {"AllowedInput", "number, unsigned, 1 byte", "required after `AllowedPayments`; alone, the version read is 6"},
+    {"DataBuffer", "string, Base64 of the record's data", "never read"},
+    {"HashBytes", "string, Base64 of the digest's bytes", "required"},
+    {"DatabaseCells", "array of cell objects", "never read"},
+    {"DatabaseLines", "array of line objects", "never read"},
+};
+
+const HookText* HookOf(const FormMember& m) {
+    for (const HookText& h : kHookTexts)
+        if (strcmp(h.name, m.hook->name) == 0) return &h;
+    return nullptr;
+}
+
 const char* Bytes(uint16_t w) {
     switch (w) {
     case 1: return "1 byte";
@@ -193,7 +233,8 @@ std::string JsonType(const FormMember& m) {
     case Kind::Array: return "array of at most " + Num(m.array->capacity) + " objects (members below)";
     case Kind::Hook:
         if (m.hook == &kCountedBytes) return "string, Base64 of as many bytes as its length field says";
-        return std::string("special (") + m.hook->name + ")" + (m.altKey ? std::string(", or \"") + m.altKey + "\"" : "");
+        return std::string(HookOf(m) ? HookOf(m)->type : m.hook->name) +
+               (m.altKey ? std::string("; second name `") + m.altKey + "`" : "");
     case Kind::Constant:
         return m.constantText ? std::string("string, always \"") + m.constantText + "\"" : "number, always " + Num(m.constant);
     case Kind::Numbers: return "array of at most " + Num(m.width / m.element) + " numbers, " + Bytes(m.element) + " each";
@@ -216,7 +257,7 @@ std::string Need(const FormMember& m) {
     case Need::OnlyAbove: s = "required above version " + Num(m.needParam) + ", else not read"; break;
     case Need::OnlyBelow: s = "required below version " + Num(m.needParam) + ", else not read"; break;
     }
-    if (m.kind == Kind::Hook && m.hook != &kCountedBytes && m.need == Need::Required) s = "as its hook decides";
+    if (m.kind == Kind::Hook && m.hook != &kCountedBytes && m.need == Need::Required && HookOf(m)) s = HookOf(m)->need;
     if (m.hook == &kCountedBytes) s = "required when its length field is above 0";
     return s;
 }
