@@ -45,3 +45,11 @@ function(zep_find_benchmark)
     zep_missing("Google Benchmark not found (needed by ZEP_BUILD_BENCH): install the Debian package libbenchmark-dev")
   endif()
 endfunction()
+
+# SQLite 3, the simulated ECR's database engine. Output: SQLite::SQLite3.
+function(zep_find_sqlite3)
+  find_package(SQLite3 QUIET)
+  if(NOT SQLite3_FOUND)
+    zep_missing("SQLite 3 not found (needed by the simulated ECR of ZEP_BUILD_TESTS): install the Debian package libsqlite3-dev")
+  endif()
+endfunction()

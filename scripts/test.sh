@@ -2,10 +2,13 @@
 # Builds and runs every test: a normal build with warnings as errors, a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer, a ThreadSanitizer run
 # of the concurrency tests and, when clang is there, the fuzz targets.
+#
+#   scripts/test.sh    (build directories under $ZEP_BUILD_ROOT, default build;
+#                       parallel jobs: $ZEP_JOBS, default every CPU)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ZEP_BUILD_ROOT:-$ROOT/build}
-JOBS=$(nproc 2>/dev/null || echo 4)
+JOBS=${ZEP_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 . "$ROOT/scripts/ensure_packages.sh"
 

@@ -114,6 +114,7 @@ struct FormMember {
     int64_t constant = 0;               // Constant: the number written
     const char* constantText = nullptr; // Constant: the text written instead
     uint16_t element = 0;               // Numbers: bytes of one number; a hook: its own size
+    const char* field = nullptr;        // the C field it fills ("ST_X.member"), for the forms reference
 
     constexpr FormMember Optional() const { return With(Need::Optional, 0); }
     constexpr FormMember RequiredIfPrevious() const { return With(Need::RequiredIfPrevious, 0); }
@@ -236,29 +237,42 @@ bool ReadList(const FormRecord& f, CVovInterface* intf, const char* text, void* 
 bool WriteList(const FormRecord& f, CVovInterface* intf, char* buf, int32_t max, const void* records,
                int64_t count, int32_t version, const void* arg = nullptr);
 
-// Row makers: a field of record type T.
-#define JSON_FIELD(T, f) static_cast<uint32_t>(offsetof(T, f)), static_cast<uint16_t>(sizeof(static_cast<T*>(nullptr)->f))
+// A field's width in bytes, carrying the field's name when JSON_FIELD made it
+// (a bare number converts to one without a name).
+struct FieldWidth {
+    uint16_t bytes;
+    const char* name;
+    constexpr FieldWidth(uint16_t b, const char* n = nullptr) : bytes(b), name(n) {}
+    constexpr operator uint16_t() const { return bytes; }
+};
 
-constexpr FormMember Row(const char* key, Kind kind, uint32_t offset, uint16_t width) {
-    return FormMember{key,     kind,    offset,  width,   width,   Need::Required, 0, VersionStep::None, 0,
-                      INT_MIN, INT_MAX, nullptr, nullptr, nullptr, nullptr};
+// Row makers: a field of record type T.
+#define JSON_FIELD(T, f)                                 \
+    static_cast<uint32_t>(offsetof(T, f)),               \
+        jsonform::FieldWidth(static_cast<uint16_t>(sizeof(static_cast<T*>(nullptr)->f)), #T "." #f)
+
+constexpr FormMember Row(const char* key, Kind kind, uint32_t offset, FieldWidth width) {
+    FormMember m{key,     kind,    offset,  width,   width,   Need::Required, 0, VersionStep::None, 0,
+                 INT_MIN, INT_MAX, nullptr, nullptr, nullptr, nullptr};
+    m.field = width.name;
+    return m;
 }
-constexpr FormMember UInt(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::UInt, offset, width); }
-constexpr FormMember Int(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::Int, offset, width); }
-constexpr FormMember Text(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::Text, offset, width); }
-constexpr FormMember Base64(const char* key, uint32_t offset, uint16_t width) { return Row(key, Kind::Base64, offset, width); }
-constexpr FormMember Object(const char* key, uint32_t offset, uint16_t width, const FormTable* t) {
+constexpr FormMember UInt(const char* key, uint32_t offset, FieldWidth width) { return Row(key, Kind::UInt, offset, width); }
+constexpr FormMember Int(const char* key, uint32_t offset, FieldWidth width) { return Row(key, Kind::Int, offset, width); }
+constexpr FormMember Text(const char* key, uint32_t offset, FieldWidth width) { return Row(key, Kind::Text, offset, width); }
+constexpr FormMember Base64(const char* key, uint32_t offset, FieldWidth width) { return Row(key, Kind::Base64, offset, width); }
+constexpr FormMember Object(const char* key, uint32_t offset, FieldWidth width, const FormTable* t) {
     FormMember m = Row(key, Kind::Object, offset, width);
     m.nested = t;
     return m;
 }
-constexpr FormMember Array(const char* key, uint32_t offset, uint16_t width, const FormTable* t, const FormArray* a) {
+constexpr FormMember Array(const char* key, uint32_t offset, FieldWidth width, const FormTable* t, const FormArray* a) {
     FormMember m = Row(key, Kind::Array, offset, width);
     m.nested = t;
     m.array = a;
     return m;
 }
-constexpr FormMember Hooked(const char* key, const char* altKey, uint32_t offset, uint16_t width, const FormHook* h) {
+constexpr FormMember Hooked(const char* key, const char* altKey, uint32_t offset, FieldWidth width, const FormHook* h) {
     FormMember m = Row(key, Kind::Hook, offset, width);
     m.altKey = altKey;
     m.hook = h;
@@ -275,20 +289,20 @@ constexpr FormMember ConstantText(const char* key, const char* text) {
     m.constantText = text;
     return m;
 }
-constexpr FormMember Numbers(const char* key, uint32_t offset, uint16_t width, uint16_t element) {
+constexpr FormMember Numbers(const char* key, uint32_t offset, FieldWidth width, uint16_t element) {
     FormMember m = Row(key, Kind::Numbers, offset, width);
     m.element = element;
     return m;
 }
 // Bare texts of element bytes each; with a FormArray, as many as its writeCount says.
-constexpr FormMember Texts(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+constexpr FormMember Texts(const char* key, uint32_t offset, FieldWidth width, uint16_t element,
                            const FormArray* counted) {
     FormMember m = Row(key, Kind::Texts, offset, width);
     m.element = element;
     m.array = counted;
     return m;
 }
-constexpr FormMember CountedNumbers(const char* key, uint32_t offset, uint16_t width, uint16_t element,
+constexpr FormMember CountedNumbers(const char* key, uint32_t offset, FieldWidth width, uint16_t element,
                                     const FormArray* counted) {
     FormMember m = Numbers(key, offset, width, element);
     m.array = counted;
@@ -298,7 +312,7 @@ constexpr FormMember CountedNumbers(const char* key, uint32_t offset, uint16_t w
 // Base64 of as many bytes as a u16 length field of the record says (at
 // lengthOffset), never more than the field; only when the length is not 0.
 extern const FormHook kCountedBytes;
-constexpr FormMember CountedBytes(const char* key, uint32_t offset, uint16_t width, uint16_t lengthOffset) {
+constexpr FormMember CountedBytes(const char* key, uint32_t offset, FieldWidth width, uint16_t lengthOffset) {
     FormMember m = Hooked(key, nullptr, offset, width, &kCountedBytes);
     m.element = lengthOffset;
     return m;

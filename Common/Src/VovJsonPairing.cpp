@@ -108,7 +108,7 @@ void WriteNothing(WriteContext&, const FormMember&, CVovJsonNode*, const uint8_t
 const FormHook kPairField{"PairField", ReadPairField, WriteNothing};
 const FormHook kPairDigits{"PairDigits", ReadPairDigits, WriteNothing};
 
-constexpr FormMember PairRow(const char* text, const char* base64, uint32_t offset, uint16_t width,
+constexpr FormMember PairRow(const char* text, const char* base64, uint32_t offset, FieldWidth width,
                              uint16_t capacity, const FormHook* h) {
     FormMember m = Hooked(text, base64, offset, width, h);
     m.element = capacity;

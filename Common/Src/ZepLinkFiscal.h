@@ -516,19 +516,25 @@ ZEPLINK_ASSERT_OFFSET(ST_ITEM_PROMOTION, amount, 4);
 ZEPLINK_ASSERT_OFFSET(ST_ITEM_PROMOTION, ticketMsg, 8);
 ZEPLINK_ASSERT_OFFSET(ST_ITEM_PROMOTION, _pad41, 41);
 
-/* Item sale (StructTypeCode 12, 240 bytes). */
+/* Item sale (StructTypeCode 12, 240 bytes).
+ * The type, subtype and unit codes are the ECR's: the library passes them
+ * on unchanged and the ECR decides what they mean (see its documentation).
+ * The demo and the tests sell with type 1 on a department (deptIndex 1 or
+ * more); the simulated ECR takes any type and refuses a zero amount or
+ * count and a precision above 6. */
 typedef struct ST_ITEM {
-    uint32_t size;
-    uint8_t type;                /* 9 = matrahsiz sale */
+    uint32_t size;               /* sizeof(ST_ITEM) */
+    uint8_t type;                /* the ECR's item type; 9 = matrahsiz sale */
     uint8_t subType;
-    uint8_t deptIndex;
-    uint8_t unitType;
-    uint32_t amount;
-    uint16_t currency;           /* 949 = Turkish lira */
+    uint8_t deptIndex;           /* the ECR's department */
+    uint8_t unitType;            /* the ECR's unit code */
+    uint32_t amount;             /* unit price, an integer in the currency's smallest unit
+                                    (250 is 2,50 TL) */
+    uint16_t currency;           /* ISO 4217 number: 949 = Turkish lira */
     uint8_t _pad14[2];
-    uint32_t count;
+    uint32_t count;              /* quantity scaled by countPrecition: 1500 with 3 is 1.5 */
     uint32_t flag;
-    uint8_t countPrecition;
+    uint8_t countPrecition;      /* decimal places of count (0: whole units) */
     uint8_t pluPriceIndex;
     char name[33];
     char barcode[33];
@@ -595,16 +601,23 @@ ZEPLINK_ASSERT_OFFSET(ST_ORG_TRANS_DATA, TransactionType, 48);
 ZEPLINK_ASSERT_OFFSET(ST_ORG_TRANS_DATA, referenceCodeOfTransaction, 49);
 ZEPLINK_ASSERT_OFFSET(ST_ORG_TRANS_DATA, _pad65, 65);
 
-/* Payment request (StructTypeCode 10, 768 bytes). */
+/* Payment request (StructTypeCode 10, 768 bytes).
+ * The payment type codes, subtypes other than 3, transaction flags and
+ * input bits are the ECR's: the library passes them on unchanged and the
+ * ECR decides what they mean (see its documentation). The demo pays with
+ * type 1 (cash) and type 4 with a bankBkmId (bank card); the simulated ECR
+ * takes any type, treats a payment with a bankBkmId as a bank card (at most
+ * the amount left) and any other as cash (more gives change), and refuses
+ * a zero amount. */
 typedef struct ST_PAYMENT_REQUEST {
-    uint32_t size;
+    uint32_t size;               /* sizeof(ST_PAYMENT_REQUEST) */
     uint8_t _pad4[4];
-    uint64_t typeOfPayment;
+    uint64_t typeOfPayment;      /* the ECR's payment type */
     uint32_t subtypeOfPayment;   /* 3 = payment in bonus points */
-    uint32_t payAmount;
-    uint32_t payAmountBonus;
-    uint16_t payAmountCurrencyCode;
-    uint16_t bankBkmId;
+    uint32_t payAmount;          /* an integer in the currency's smallest unit (250 is 2,50 TL) */
+    uint32_t payAmountBonus;     /* the same unit; must equal payAmount with subtype 3, else 0 */
+    uint16_t payAmountCurrencyCode;   /* ISO 4217 number: 949 = Turkish lira */
+    uint16_t bankBkmId;          /* the bank's BKM id for a card payment, else 0 */
     uint16_t numberOfinstallments;
     uint8_t terminalId[8];
     uint8_t _pad42[2];

@@ -8,22 +8,22 @@
 /* Connection settings of one interface (StructTypeCode 34). */
 typedef struct ST_INTERFACE_XML_DATA {
     uint32_t StructSize;            /* 328, or 0 for the current layout */
-    uint8_t RetryCounter;
-    uint8_t IpRetryCount;
+    uint8_t RetryCounter;           /* send and receive attempts (default 3) */
+    uint8_t IpRetryCount;           /* TCP connection attempts (default 3) */
     uint8_t _pad6[2];
-    uint32_t AckTimeOut;
-    uint32_t CommTimeOut;
-    uint32_t InterCharacterTimeOut;
-    char PortName[260];
+    uint32_t AckTimeOut;            /* ms to wait for each acknowledgement (default 3000) */
+    uint32_t CommTimeOut;           /* ms to wait for each pairing package (default 90000) */
+    uint32_t InterCharacterTimeOut; /* ms between the bytes of an answer (default 100) */
+    char PortName[260];             /* serial: a device path, or COMn / \\.\COMn for /dev/ttyS(n-1) */
     uint32_t BaudRate;
     uint32_t ByteSize;
     uint32_t fParity;
     uint32_t Parity;
     uint32_t StopBit;
-    uint8_t IsTcpConnection;
-    char IP[16];
+    uint8_t IsTcpConnection;        /* 1: TCP to IP:Port, 0: the serial port */
+    char IP[16];                    /* dotted IPv4 address */
     uint8_t _pad317[3];
-    uint32_t Port;
+    uint32_t Port;                  /* TCP port */
     uint8_t IsTcpKeepAlive;
     uint8_t _pad325[3];
 } ST_INTERFACE_XML_DATA;

@@ -2,14 +2,16 @@
 #
 #   MODE=install     installs the built tree into a scratch prefix, checks that
 #                    only the library, its public headers, zeplink.pc and the
-#                    CMake package landed there, then builds and runs two
-#                    callers against that prefix only: a C99 program with
-#                    pkg-config and a CMake project with find_package(ZepLink).
+#                    CMake package landed there, then builds and runs callers
+#                    against that prefix only: a C99 program with pkg-config,
+#                    a CMake project with find_package(ZepLink), and the
+#                    example examples/pos_minimal.c (pkg-config) against the
+#                    simulated ECR, with each of its export surfaces.
 #   MODE=subproject  configures a parent project that pulls the tree in with
 #                    add_subdirectory, builds it and runs its program.
 #
 # Inputs: MODE, SOURCE_DIR, BUILD_DIR, SCRATCH, GENERATOR, C_COMPILER, PKG_CONFIG, LIBDIR,
-# INCLUDEDIR, VERSION, WERROR, JOBS.
+# INCLUDEDIR, VERSION, WERROR, JOBS, SIMECR (the simulated ECR program), DATA_DIR (its data).
 
 function(zep_run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -99,6 +101,25 @@ zep_run("C99 build with pkg-config" ${C_COMPILER} -std=c99 -Wall -Wextra -pedant
   "${consumer_src}" ${pcflags} -o "${SCRATCH}/c99/consumer")
 set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
 zep_run_consumer("C99 program (pkg-config)" "${SCRATCH}/c99/consumer")
+
+# The example a new user starts from, built the same way, run against the
+# simulated ECR: the record and JSON exports, then the handle-less ones.
+zep_run("C99 build of pos_minimal with pkg-config" ${C_COMPILER} -std=c99 -Wall -Wextra -pedantic -Werror
+  "${SOURCE_DIR}/examples/pos_minimal.c" ${pcflags} -o "${SCRATCH}/c99/pos_minimal")
+foreach(mode records handleless)
+  set(config "${SCRATCH}/c99/pos_minimal-${mode}")
+  file(MAKE_DIRECTORY "${config}")
+  set(extra)
+  if(mode STREQUAL "handleless")
+    set(extra --handleless)
+  endif()
+  zep_run("pos_minimal (${mode})" ${SOURCE_DIR}/scripts/run_with_simecr.sh "${SIMECR}" "${DATA_DIR}"
+    "${SCRATCH}/c99/pos_minimal" @ECR@ "${config}" ${extra})
+  if(NOT zep_out MATCHES "pos_minimal: (two receipts|one receipt) done")
+    message(FATAL_ERROR "pos_minimal (${mode}): unexpected output:\n${zep_out}")
+  endif()
+  message(STATUS "pos_minimal (${mode}): ok")
+endforeach()
 unset(ENV{LD_LIBRARY_PATH})
 
 # A CMake project with find_package(ZepLink), looking in the prefix only.
