@@ -37,12 +37,12 @@ Tlv Header() {
     return Tlv().Group(VOD_TAG_GROUP_ISLEM_GRUBU, h);
 }
 
-// 1000 command groups of 24 bytes each.
+// 1000 command groups of 25 bytes each, numbered from 1 as the ECR numbers them.
 std::vector<uint8_t> CommandAnswer() {
     Tlv body = Header();
     for (int i = 0; i < 1000; ++i) {
         Tlv g;
-        g.U8(VOD_FISCALPRINTER_MODE_RETURN_CODE, 0).U8(VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, static_cast<uint8_t>(i))
+        g.U8(VOD_FISCALPRINTER_MODE_RETURN_CODE, 0).U16(VOD_FISCALPRINTER_MODE_SUBCOMMAND_INDEX, static_cast<uint16_t>(i + 1))
             .U8(VOD_EXT_DEVICE_COMMAND_SUB_COMMAND, 3).U16(VOD_TAG_DATA_TAG_ID, 0xDF41);
         body.Group(VOD_TAG_GROUP_COMMON, g);
     }
