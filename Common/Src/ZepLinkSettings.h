@@ -62,9 +62,10 @@ ZEPLINK_ASSERT_OFFSET(ST_GLOBAL_XML_DATA, LogPath, 12);
 /* Interfaces and settings. A refused value (an ID or text that the
  * configuration file cannot hold: it contains < > " & or a control
  * character, or begins or ends with a blank) gives 0xF036 and a log line,
- * nothing is changed. A configuration file that exists but does not load is
- * kept beside it as <file>.damaged-YYYYMMDD-hhmmss before the first save
- * replaces it (no copy, no replace: 0xF036). */
+ * nothing is changed. A configuration file that exists but does not load
+ * (it is cut, or it parses but holds no ZEP element) is kept beside it as
+ * <file>.damaged-YYYYMMDD-hhmmss before the first save replaces it (no copy,
+ * no replace: 0xF036). */
 /* Adds an interface with these settings, saves the file and sets *hInt to
  * its handle; isDefault 1 makes it the only default. 0xF037: the ID exists;
  * 0xF036: the file cannot be written (nothing is added). In an old-style
