@@ -216,15 +216,19 @@ uint32_t dialogs::ReadHandleListAnswer(const uint8_t* answer, uint16_t len, ST_H
         const uint8_t* group = nullptr;
         uint16_t glen = 0;
         if (!entries.Next(&group, &glen)) continue;   // the entry is passed over as it is
+        const uint16_t full = glen;
         if (glen > kHandleEntryArea) glen = kHandleEntryArea;
         ST_HANDLE_LIST& e = list[i];
         const AnswerSlot slot[] = {{&e, sizeof e}};
         // A list read from its start names its first handle as a transaction's.
         const uint32_t handleTag = (i == 0 && start == 0) ? VOD_FISCALPRINTER_MODE_HANDLE : VOD_BGTRAN_HANDLE;
         const AnswerField handle = FIELD(handleTag, true, ST_HANDLE_LIST, Handle, 8);
-        if (ReadFields(&handle, 1, slot, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+        if (ReadFieldsWithin(&handle, 1, slot, group, glen, full) != 0) return APP_ERR_MISSING_PARAMETER;
         memset(reinterpret_cast<uint8_t*>(&e) + kHandleFieldsFrom, 0, sizeof e - kHandleFieldsFrom);
-        ReadFields(kHandleFields, sizeof kHandleFields / sizeof kHandleFields[0], slot, group, glen);
+        // A malformed entry ends the list with what it held.
+        if (ReadFieldsWithin(kHandleFields, sizeof kHandleFields / sizeof kHandleFields[0], slot, group, glen,
+                             full) != 0)
+            return APP_ERR_MISSING_PARAMETER;
     }
     return 0;
 }
@@ -239,6 +243,7 @@ uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUN
     if (!FindGroup(VOD_TAG_HATA_KODU, check, checkLen, &code, &codeLen)) return APP_ERR_MISSING_PARAMETER;
     const uint32_t result = static_cast<uint32_t>(BcdToInt(code, codeLen < 2 ? codeLen : 2));
     if (result != 0) return result;
+    if (ListCut(check, checkLen)) return APP_ERR_MISSING_PARAMETER;
 
     const uint8_t* group = nullptr;
     uint16_t glen = 0;
@@ -254,9 +259,10 @@ uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUN
         const uint8_t* entry = nullptr;
         uint16_t elen = 0;
         if (!entries.Next(&entry, &elen)) return APP_ERR_MISSING_PARAMETER;
+        const uint16_t full = elen;
         if (elen > kItemArea) elen = kItemArea;
         const AnswerSlot slot[] = {{&list->pItems[next + i], sizeof(ST_BACKGROUND_TRANS_ITEM)}};
-        if (ReadFields(kItemFields, 5, slot, entry, elen) != 0) return APP_ERR_MISSING_PARAMETER;
+        if (ReadFieldsWithin(kItemFields, 5, slot, entry, elen, full) != 0) return APP_ERR_MISSING_PARAMETER;
     }
     return 0;
 }

@@ -585,23 +585,25 @@ uint32_t DecodeBanks(const uint8_t* answer, uint16_t len, uint16_t* count, ST_MU
 }
 
 uint32_t DecodeLastTrans(const uint8_t* answer, uint16_t len, ST_LAST_TRANS_INFO* info) {
+    Cuts cuts;
+    cuts.List(answer, len);
     Found c;
-    if (!FindValue(VOD_EXT_DEVICE_LAST_TRANS_INFO, answer, len, &c) || c.length == 0) return 0;
-    const uint16_t clen = Bounded(c.length, kContainerArea);
+    if (!FindValue(VOD_EXT_DEVICE_LAST_TRANS_INFO, answer, len, &c) || c.length == 0) return cuts.Result();
+    const uint16_t clen = Bounded(cuts(c).length, kContainerArea);
     ReadInto(kContainerHead, Count(kContainerHead), info, sizeof *info, c.value, clen);
     ZepTlvCursor payments(VOD_EXT_DEVICE_LAST_TRANS_PAYMENT, answer, len);
     for (int i = 0; i < 24; ++i) {
         Found g;
         if (!payments.Next(&g.value, &g.length)) break;
         ReadInto(kLastPayment, Count(kLastPayment), &info->stPayment[i], sizeof info->stPayment[i], g.value,
-                 Bounded(g.length, kPaymentGroupArea));
+                 Bounded(cuts(g).length, kPaymentGroupArea));
     }
     Found r;
     if (FindValue(VOD_EXT_DEVICE_LAST_TRANS_REVERS_PAYMENT, answer, len, &r))
         ReadInto(kLastReverse, Count(kLastReverse), &info->stReversePayment, sizeof info->stReversePayment, r.value,
-                 Bounded(r.length, kPaymentGroupArea));
+                 Bounded(cuts(r).length, kPaymentGroupArea));
     ReadInto(kContainerTail, Count(kContainerTail), info, sizeof *info, c.value, clen);
-    return 0;
+    return cuts.Result();
 }
 
 }  // namespace function
@@ -987,8 +989,8 @@ uint32_t FP3_GetNACEInfo(uint32_t hInt, ST_NACE_INFO* info, uint32_t timeOut) {
 uint32_t FP3_GetLastTransInfo(uint32_t hInt, ST_LAST_TRANS_INFO* info, uint32_t timeOut) {
     static const RequestDef req = ItemRow("FP3_GetLastTransInfo_Sub", kGetType, CheckFunctionResponse);
     auto read = [](ST_LAST_TRANS_INFO* r, uint32_t result, const uint8_t* answer, uint16_t len) {
-        DecodeLastTrans(answer, len, r);
-        return result;
+        const uint32_t rc = DecodeLastTrans(answer, len, r);
+        return rc != 0 ? rc : result;
     };
     return ItemExport("FP3_GetLastTransInfo", req, hInt, info, ZEPLINK_STRUCT_LAST_TRANS_INFO, timeOut,
                       VOD_EXT_DEVICE_LAST_TRANS_INFO, true, read);
