@@ -324,7 +324,8 @@ uint32_t FP3_FunctionGetHandleList(uint32_t hInt, ST_HANDLE_LIST* list, uint8_t 
     const ExportDef def = PageExport("FP3_FunctionGetHandleList");
     const int32_t shown = SaturateTimeout(timeout);
     if (!list || !total || !count) return RefuseExport(def, hInt, shown, nullptr, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(def, hInt, shown, nullptr, {{list, ZEPLINK_STRUCT_HANDLE_LIST, 1}},
+    // A list without room holds no record: nothing of it is converted or read.
+    return RunExportWith(def, hInt, shown, nullptr, {{list, ZEPLINK_STRUCT_HANDLE_LIST, max ? 1 : 0}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              struct Ctx {
                                  ST_HANDLE_LIST* list;
