@@ -210,7 +210,8 @@ uint32_t dialogs::ReadHandleListAnswer(const uint8_t* answer, uint16_t len, ST_H
         {VOD_BGTRAN_HANDLE_LIST, 0, AnswerForm::Raw, 0, true},
         {VOD_BGTRAN_PAGE_COUNT, 1, AnswerForm::Raw, 0, true},
     };
-    if (ReadFields(countFields, 2, counts, answer, len) != 0) return APP_ERR_MISSING_PARAMETER;
+    // A malformed answer is read as far as it goes, then gives 0x823.
+    if (ReadFieldsWithin(countFields, 2, counts, answer, len, kCutIsEnd) != 0) return APP_ERR_MISSING_PARAMETER;
     ZepTlvCursor entries(VOD_BGTRAN_ENTRY, answer, len);
     for (uint32_t i = 0; i < *count && i < max; ++i) {
         const uint8_t* group = nullptr;
@@ -230,7 +231,7 @@ uint32_t dialogs::ReadHandleListAnswer(const uint8_t* answer, uint16_t len, ST_H
                              full) != 0)
             return APP_ERR_MISSING_PARAMETER;
     }
-    return 0;
+    return UnlessCut(0, answer, len);
 }
 
 uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUND_TRANS_LIST* list, uint32_t next,
@@ -250,10 +251,10 @@ uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUN
     if (!FindGroup(VOD_TAG_BANKACILIK_VERI_GRUBU, answer, len, &group, &glen)) return APP_ERR_MISSING_PARAMETER;
     uint16_t total = 0, inPage = 0;
     const AnswerSlot slots[] = {{list, sizeof *list}, {&total, 2}, {&inPage, 2}};
-    if (ReadFields(kListHeader, 5, slots, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+    if (ReadFieldsWithin(kListHeader, 5, slots, group, glen, kCutIsEnd) != 0) return APP_ERR_MISSING_PARAMETER;
     counts->total = total;
     counts->inPage = inPage;
-    if (!list->pItems) return 0;
+    if (!list->pItems) return UnlessCut(0, group, glen);
     ZepTlvCursor entries(VOD_BGTRAN_ENTRY, group, glen);
     for (uint32_t i = 0; i < inPage && next + i < list->Capacity; ++i) {
         const uint8_t* entry = nullptr;
@@ -264,7 +265,7 @@ uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUN
         const AnswerSlot slot[] = {{&list->pItems[next + i], sizeof(ST_BACKGROUND_TRANS_ITEM)}};
         if (ReadFieldsWithin(kItemFields, 5, slot, entry, elen, full) != 0) return APP_ERR_MISSING_PARAMETER;
     }
-    return 0;
+    return UnlessCut(0, group, glen);
 }
 
 uint32_t dialogs::ReadDataPage(CVovInterface* itf, const uint8_t* answer, uint16_t len, ST_BACKGROUND_TRANS_DATA* data,
@@ -275,7 +276,7 @@ uint32_t dialogs::ReadDataPage(CVovInterface* itf, const uint8_t* answer, uint16
     if (!FindGroup(VOD_TAG_BANKACILIK_VERI_GRUBU, answer, len, &group, &glen)) return APP_ERR_MISSING_PARAMETER;
     uint16_t total = 0, inPage = 0;
     const AnswerSlot slots[] = {{data, sizeof *data}, {&total, 2}, {&inPage, 2}};
-    if (ReadFields(kDataHeader, 5, slots, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+    if (ReadFieldsWithin(kDataHeader, 5, slots, group, glen, kCutIsEnd) != 0) return APP_ERR_MISSING_PARAMETER;
     counts->total = total;
     counts->inPage = inPage;
     ZepTlvCursor items(VOD_BGTRAN_DATA_ITEM, group, glen);
@@ -304,7 +305,7 @@ uint32_t dialogs::ReadDataPage(CVovInterface* itf, const uint8_t* answer, uint16
         memcpy(digest, d, dlen < kDigestSize ? dlen : kDigestSize);
         *hasDigest = true;
     }
-    return 0;
+    return UnlessCut(0, group, glen);
 }
 
 void dialogs::CheckDataDigest(ST_BACKGROUND_TRANS_DATA* data, uint32_t used, uint32_t total) {

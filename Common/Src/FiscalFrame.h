@@ -250,6 +250,9 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
 // past the full list is malformed.
 uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
                           const uint8_t* list, uint16_t len, size_t full);
+// A full length no TLV runs past: a reader given it takes a cut TLV for the
+// list's end and leaves the verdict on the list to its caller (UnlessCut).
+constexpr size_t kCutIsEnd = ~size_t(0);
 // True when a walk of the list (the search groups' contents in place) meets a
 // TLV whose length runs past it.
 bool ListCut(const uint8_t* list, size_t len);

@@ -17,30 +17,10 @@ const char kMsgBoxHead[] = "DFEDE0 04 01000000  DFEDE8 02 0000  DFEDD0 02 0002  
 // DFEE77 claiming 64 bytes with 4 left.
 const char kCutValue[] = "DFEE77 40 41424344";
 
-Bytes Group(const std::string& inner) {
-    Bytes v = Hex(inner.c_str());
-    Bytes g = Hex("DF72");
-    g.push_back(static_cast<uint8_t>(v.size()));
-    Append(g, v);
-    return g;
-}
+Bytes Group(const std::string& inner) { return zeptest::HexGroup("DF72", inner); }
 
-class Malformed : public ::testing::Test {
+class Malformed : public zeptest::CannedLink {
 protected:
-    void SetUp() override {
-        zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(false));
-        ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
-        link.reset(new SimEcrLink(ecr, Line::Tcp));
-        ASSERT_EQ(link->Status(), 0u);
-        ASSERT_EQ(link->Pair(), 0u);   // the batch is a command of a paired link
-        hInt = link->Handle();
-    }
-    void TearDown() override {
-        std::vector<std::string> v = ecr.Violations();
-        EXPECT_TRUE(v.empty()) << v.front();
-        if (link) link->Transport().Stop();
-    }
-
     uint32_t MsgBox(uint32_t* code) { return FP3_GetDialogInput_MsgBox(hInt, code, 0xDFEE77, "UYARI", "", 2, 3, 200); }
     uint32_t Batch(uint16_t* count, ST_MULTIPLE_RETURN_CODE* r, uint8_t* data) {
         memset(r, 0, sizeof *r);
@@ -51,11 +31,6 @@ protected:
         int32_t n = prepare_MsgBox(group, sizeof group, 0xDFEE77, "UYARI", "", 2, 3, 200);
         return FP3_GetDialogInput_MultipleCommand(hInt, r, 1, count, group, static_cast<uint16_t>(n), 2000);
     }
-
-    zeptest::TempDir dir;
-    zeptest::CannedEcr ecr;
-    std::unique_ptr<SimEcrLink> link;
-    uint32_t hInt = 0;
 };
 
 TEST_F(Malformed, ALengthPastTheGroupIsNeverReadAsAbsent) {
@@ -116,6 +91,29 @@ TEST_F(Malformed, InputDialogsAndTheBarcodeKeepWhatCameBeforeTheFault) {
     EXPECT_EQ(FP3_GetDialogBarcode(hInt, &code, 2, codes, 100), 0x823u);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(std::string(codes, 4), "4567");
+}
+
+// The handle list: its second entry's group holds a TLV claiming 64 bytes
+// with 2 left; the first entry and the handle ahead of the fault are read.
+TEST_F(Malformed, ABackgroundPageEndsWithWhatCameBeforeTheFault) {
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        ecr.Answer(Hex(cut ? "DFC183 02 0200  DFC182 02 0200"
+                             "  DFC190 11 DFEDE1 08 0101000000000000 DFC176 01 01"
+                             "  DFC190 12 DFC181 08 0202000000000000 DFC174 40 4142"
+                           : "DFC183 02 0200  DFC182 02 0200"
+                             "  DFC190 11 DFEDE1 08 0101000000000000 DFC176 01 01"
+                             "  DFC190 12 DFC181 08 0202000000000000 DFC174 02 4142"));
+        ST_HANDLE_LIST list[2];
+        memset(list, 0, sizeof list);
+        for (ST_HANDLE_LIST& e : list) e.size = sizeof e;
+        uint16_t total = 0, count = 0;
+        EXPECT_EQ(FP3_FunctionGetHandleList(hInt, list, 0, 0, 2, &total, &count, 200), cut ? 0x823u : 0u);
+        EXPECT_EQ(list[0].Handle, 0x101u);
+        EXPECT_EQ(list[0].Status, 1);
+        EXPECT_EQ(list[1].Handle, 0x202u);
+        EXPECT_EQ(std::string(list[1].szUserDefinedTranGroup), cut ? "" : "AB");
+    }
 }
 
 }  // namespace

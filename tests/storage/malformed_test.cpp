@@ -9,28 +9,7 @@ namespace {
 
 using zeptest::Hex;
 
-class Malformed : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(false));
-        ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
-        ecr.SetCapabilityWord(2);
-        link.reset(new SimEcrLink(ecr, Line::Tcp));
-        ASSERT_EQ(link->Status(), 0u);
-        ASSERT_EQ(link->Pair(), 0u);
-        hInt = link->Handle();
-    }
-    void TearDown() override {
-        std::vector<std::string> v = ecr.Violations();
-        EXPECT_TRUE(v.empty()) << v.front();
-        if (link) link->Transport().Stop();
-    }
-
-    zeptest::TempDir dir;
-    zeptest::CannedEcr ecr;
-    std::unique_ptr<SimEcrLink> link;
-    uint32_t hInt = 0;
-};
+using Malformed = zeptest::CannedLink;
 
 // One row of two columns; the second column's group holds its data claiming
 // 32 bytes with 1 left (pastGroup), or whole.

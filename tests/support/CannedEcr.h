@@ -4,9 +4,16 @@
 // line this way. The bytes are the test's, typed as they travel.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "SimEcr.h"
+#include "TestSupport.h"
+#include "ZepLink.h"
 
 namespace zeptest {
 
@@ -44,5 +51,39 @@ inline simecr::Bytes Hex(const char* text) {
     }
     return out;
 }
+
+// The group of a 2-byte tag (hex) around inner (hex), its length counted
+// here (under 128 bytes).
+inline simecr::Bytes HexGroup(const char* tag, const std::string& inner) {
+    simecr::Bytes v = Hex(inner.c_str());
+    simecr::Bytes g = Hex(tag);
+    g.push_back(static_cast<uint8_t>(v.size()));
+    g.insert(g.end(), v.begin(), v.end());
+    return g;
+}
+
+// A paired interface to a CannedEcr over loopback TCP (plain types allowed).
+class CannedLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir.file("ZEP.XML"), ConfigXml(false));
+        ASSERT_EQ(SetXmlFilePath(dir.path().c_str()), 0u);
+        ecr.SetCapabilityWord(2);
+        link.reset(new simecr::SimEcrLink(ecr, simecr::Line::Tcp));
+        ASSERT_EQ(link->Status(), 0u);
+        ASSERT_EQ(link->Pair(), 0u);
+        hInt = link->Handle();
+    }
+    void TearDown() override {
+        std::vector<std::string> v = ecr.Violations();
+        EXPECT_TRUE(v.empty()) << v.front();
+        if (link) link->Transport().Stop();
+    }
+
+    TempDir dir;
+    CannedEcr ecr;
+    std::unique_ptr<simecr::SimEcrLink> link;
+    uint32_t hInt = 0;
+};
 
 }  // namespace zeptest
