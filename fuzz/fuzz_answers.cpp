@@ -138,7 +138,9 @@ void HashExpiry(uint8_t ctl, const uint8_t* p, uint16_t n) {
     std::unique_ptr<char[]> text(new char[kRoom]);
     memset(text.get(), 'X', kRoom);
     uint32_t before = ctl >> 3;
-    if (ReadHashExpiry(before, p, n, text.get()) != before) abort();
+    // The result passes through, but for a malformed hash group (0x823 for a 0).
+    const uint32_t rc = ReadHashExpiry(before, p, n, text.get());
+    if (rc != before && !(before == 0 && rc == APP_ERR_MISSING_PARAMETER)) abort();
     if (!memchr(text.get(), 0, kRoom)) abort();
 }
 
