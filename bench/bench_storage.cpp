@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFloor.h"
 #include "SimStorage.h"
 #include "StorageFrame.h"
 #include "VovInterface.h"
@@ -44,17 +45,8 @@ std::vector<uint8_t> RowsAnswer(int rows, int columns, bool withCount) {
     return body.bytes;
 }
 
-// The floor: one walk over every top-level TLV of the answer.
-size_t Walk(const std::vector<uint8_t>& a) {
-    size_t pos = 0, n = 0;
-    while (pos < a.size()) {
-        ZepTlvItem t{};
-        if (!ZepReadTlvBounded(a.data() + pos, a.size() - pos, &t)) break;
-        pos += static_cast<size_t>(t.headerSize) + t.length;
-        ++n;
-    }
-    return n;
-}
+// The floor: a single walk of the answer and of its groups, nothing stored.
+size_t Walk(const std::vector<uint8_t>& a) { return benchfloor::SingleWalk(a.data(), a.size()); }
 
 double FloorSeconds(const std::vector<uint8_t>& a) {
     const int runs = 200;

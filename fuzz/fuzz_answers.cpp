@@ -63,9 +63,16 @@ void Echo(const uint8_t* p, uint16_t n) {
 }
 
 // What the one walk must give: every field searched on its own with the
-// codec's cursor, stored in table order.
+// codec's cursor, stored in table order; a cut list stores all it found and
+// gives 0x823.
 uint32_t ReadFieldsOneByOne(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
                             const uint8_t* list, uint16_t len) {
+    ZepTlvCursor whole(0, list, len);
+    const uint8_t* v = nullptr;
+    uint16_t l = 0;
+    while (whole.Next(&v, &l)) {
+    }
+    const bool cut = whole.Malformed();
     for (uint8_t i = 0; i < count; ++i) {
         const AnswerField& f = fields[i];
         ZepTlvCursor cursor(f.tag, list, len);
@@ -74,12 +81,12 @@ uint32_t ReadFieldsOneByOne(const AnswerField* fields, uint8_t count, const Answ
         bool found = false;
         for (uint8_t k = 0; k < (f.occurrence > 1 ? f.occurrence : 1); ++k) found = cursor.Next(&value, &length);
         if (!found || (f.required && length == 0)) {
-            if (f.required) return APP_ERR_MISSING_PARAMETER;
+            if (f.required && !cut) return APP_ERR_MISSING_PARAMETER;
             continue;
         }
         StoreField(f, slots, value, length);
     }
-    return 0;
+    return cut ? APP_ERR_MISSING_PARAMETER : 0;
 }
 
 void Fields(uint8_t ctl, const uint8_t* p, uint16_t n) {
@@ -132,7 +139,9 @@ void HashExpiry(uint8_t ctl, const uint8_t* p, uint16_t n) {
     std::unique_ptr<char[]> text(new char[kRoom]);
     memset(text.get(), 'X', kRoom);
     uint32_t before = ctl >> 3;
-    if (ReadHashExpiry(before, p, n, text.get()) != before) abort();
+    // The result passes through, but for a malformed hash group (0x823 for a 0).
+    const uint32_t rc = ReadHashExpiry(before, p, n, text.get());
+    if (rc != before && !(before == 0 && rc == APP_ERR_MISSING_PARAMETER)) abort();
     if (!memchr(text.get(), 0, kRoom)) abort();
 }
 

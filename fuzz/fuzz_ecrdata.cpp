@@ -86,9 +86,11 @@ void Read(DataReader r, uint8_t n, const uint8_t* p, uint16_t len) {
     memset(records.get(), 0, bytes ? bytes : 1);
     uint8_t first = 0, second = 0;
     uint16_t current = 0;
-    ecrdata::ReadDataAnswer(r, p, len, records.get(), rows, &first, &second, &current);
+    const uint32_t rc = ecrdata::ReadDataAnswer(r, p, len, records.get(), rows, &first, &second, &current);
     if (r <= DataReader::Cashiers && second > n) abort();
-    if (r == DataReader::Banks && second > n) abort();
+    // A malformed answer (0x823) ends the bank list before its count is
+    // bounded: the ECR's count stands, no record past n is written.
+    if (r == DataReader::Banks && rc == 0 && second > n) abort();
 }
 
 }  // namespace

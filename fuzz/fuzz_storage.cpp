@@ -37,7 +37,8 @@ void Tables(uint8_t which, const uint8_t* p, size_t n) {
     if (which == 0) rc = storage::BuildExecuteTables(&r, p, n);
     else if (which == 1) rc = storage::BuildCaptionTables(&r, p, n);
     else rc = storage::BuildReadTables(&r, which == 2 ? 3 : 0xFFFF, p, n);
-    if (rc != 0 && (r.pstCaptionArray || r.pstLineArray)) abort();
+    // A cut column group keeps the tables built (0x823); every other failure holds none.
+    if (rc != 0 && rc != APP_ERR_MISSING_PARAMETER && (r.pstCaptionArray || r.pstLineArray)) abort();
     if (r.numberOfLines > 0 && !r.pstLineArray && !r.pstCaptionArray) abort();
     for (int32_t i = 0; r.pstLineArray && i < r.numberOfLines; ++i)
         for (int32_t j = 0; j < r.pstLineArray[i].numberOfColomns; ++j)

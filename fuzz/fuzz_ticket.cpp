@@ -147,14 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The same answer with the full block and no ticket: the same result
-    // (the ticket is read only after the reply groups), the same records.
+    // (the ticket is read only after the reply groups; only a malformed
+    // ticket table can make its 0x823), the same records.
     {
         std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> full(new ST_MULTIPLE_RETURN_CODE[kMaxReturnCodes]);
         memset(full.get(), 0xA5, kMaxReturnCodes * sizeof(ST_MULTIPLE_RETURN_CODE));
         uint16_t fullCount = 0;
         uint32_t again = parse_FP3_Capacity(nullptr, full.get(), kMaxReturnCodes, &fullCount, replyTag, p, n,
                                             nullptr);
-        if (again != rc) abort();
+        if (again != rc && !(t && again == 0 && rc == APP_ERR_MISSING_PARAMETER)) abort();
         if (pc) {
             uint16_t shown = fullCount < block ? fullCount : block;
             if (rc == 0 && count != shown) abort();

@@ -210,23 +210,28 @@ uint32_t dialogs::ReadHandleListAnswer(const uint8_t* answer, uint16_t len, ST_H
         {VOD_BGTRAN_HANDLE_LIST, 0, AnswerForm::Raw, 0, true},
         {VOD_BGTRAN_PAGE_COUNT, 1, AnswerForm::Raw, 0, true},
     };
-    if (ReadFields(countFields, 2, counts, answer, len) != 0) return APP_ERR_MISSING_PARAMETER;
+    // A malformed answer is read as far as it goes, then gives 0x823.
+    if (ReadFieldsWithin(countFields, 2, counts, answer, len, kCutIsEnd) != 0) return APP_ERR_MISSING_PARAMETER;
     ZepTlvCursor entries(VOD_BGTRAN_ENTRY, answer, len);
     for (uint32_t i = 0; i < *count && i < max; ++i) {
         const uint8_t* group = nullptr;
         uint16_t glen = 0;
         if (!entries.Next(&group, &glen)) continue;   // the entry is passed over as it is
+        const uint16_t full = glen;
         if (glen > kHandleEntryArea) glen = kHandleEntryArea;
         ST_HANDLE_LIST& e = list[i];
         const AnswerSlot slot[] = {{&e, sizeof e}};
         // A list read from its start names its first handle as a transaction's.
         const uint32_t handleTag = (i == 0 && start == 0) ? VOD_FISCALPRINTER_MODE_HANDLE : VOD_BGTRAN_HANDLE;
         const AnswerField handle = FIELD(handleTag, true, ST_HANDLE_LIST, Handle, 8);
-        if (ReadFields(&handle, 1, slot, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+        if (ReadFieldsWithin(&handle, 1, slot, group, glen, full) != 0) return APP_ERR_MISSING_PARAMETER;
         memset(reinterpret_cast<uint8_t*>(&e) + kHandleFieldsFrom, 0, sizeof e - kHandleFieldsFrom);
-        ReadFields(kHandleFields, sizeof kHandleFields / sizeof kHandleFields[0], slot, group, glen);
+        // A malformed entry ends the list with what it held.
+        if (ReadFieldsWithin(kHandleFields, sizeof kHandleFields / sizeof kHandleFields[0], slot, group, glen,
+                             full) != 0)
+            return APP_ERR_MISSING_PARAMETER;
     }
-    return 0;
+    return UnlessCut(0, answer, len);
 }
 
 uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUND_TRANS_LIST* list, uint32_t next,
@@ -239,26 +244,28 @@ uint32_t dialogs::ReadListPage(const uint8_t* answer, uint16_t len, ST_BACKGROUN
     if (!FindGroup(VOD_TAG_HATA_KODU, check, checkLen, &code, &codeLen)) return APP_ERR_MISSING_PARAMETER;
     const uint32_t result = static_cast<uint32_t>(BcdToInt(code, codeLen < 2 ? codeLen : 2));
     if (result != 0) return result;
+    if (ListCut(check, checkLen)) return APP_ERR_MISSING_PARAMETER;
 
     const uint8_t* group = nullptr;
     uint16_t glen = 0;
     if (!FindGroup(VOD_TAG_BANKACILIK_VERI_GRUBU, answer, len, &group, &glen)) return APP_ERR_MISSING_PARAMETER;
     uint16_t total = 0, inPage = 0;
     const AnswerSlot slots[] = {{list, sizeof *list}, {&total, 2}, {&inPage, 2}};
-    if (ReadFields(kListHeader, 5, slots, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+    if (ReadFieldsWithin(kListHeader, 5, slots, group, glen, kCutIsEnd) != 0) return APP_ERR_MISSING_PARAMETER;
     counts->total = total;
     counts->inPage = inPage;
-    if (!list->pItems) return 0;
+    if (!list->pItems) return UnlessCut(0, group, glen);
     ZepTlvCursor entries(VOD_BGTRAN_ENTRY, group, glen);
     for (uint32_t i = 0; i < inPage && next + i < list->Capacity; ++i) {
         const uint8_t* entry = nullptr;
         uint16_t elen = 0;
         if (!entries.Next(&entry, &elen)) return APP_ERR_MISSING_PARAMETER;
+        const uint16_t full = elen;
         if (elen > kItemArea) elen = kItemArea;
         const AnswerSlot slot[] = {{&list->pItems[next + i], sizeof(ST_BACKGROUND_TRANS_ITEM)}};
-        if (ReadFields(kItemFields, 5, slot, entry, elen) != 0) return APP_ERR_MISSING_PARAMETER;
+        if (ReadFieldsWithin(kItemFields, 5, slot, entry, elen, full) != 0) return APP_ERR_MISSING_PARAMETER;
     }
-    return 0;
+    return UnlessCut(0, group, glen);
 }
 
 uint32_t dialogs::ReadDataPage(CVovInterface* itf, const uint8_t* answer, uint16_t len, ST_BACKGROUND_TRANS_DATA* data,
@@ -269,7 +276,7 @@ uint32_t dialogs::ReadDataPage(CVovInterface* itf, const uint8_t* answer, uint16
     if (!FindGroup(VOD_TAG_BANKACILIK_VERI_GRUBU, answer, len, &group, &glen)) return APP_ERR_MISSING_PARAMETER;
     uint16_t total = 0, inPage = 0;
     const AnswerSlot slots[] = {{data, sizeof *data}, {&total, 2}, {&inPage, 2}};
-    if (ReadFields(kDataHeader, 5, slots, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+    if (ReadFieldsWithin(kDataHeader, 5, slots, group, glen, kCutIsEnd) != 0) return APP_ERR_MISSING_PARAMETER;
     counts->total = total;
     counts->inPage = inPage;
     ZepTlvCursor items(VOD_BGTRAN_DATA_ITEM, group, glen);
@@ -298,7 +305,7 @@ uint32_t dialogs::ReadDataPage(CVovInterface* itf, const uint8_t* answer, uint16
         memcpy(digest, d, dlen < kDigestSize ? dlen : kDigestSize);
         *hasDigest = true;
     }
-    return 0;
+    return UnlessCut(0, group, glen);
 }
 
 void dialogs::CheckDataDigest(ST_BACKGROUND_TRANS_DATA* data, uint32_t used, uint32_t total) {
@@ -318,7 +325,8 @@ uint32_t FP3_FunctionGetHandleList(uint32_t hInt, ST_HANDLE_LIST* list, uint8_t 
     const ExportDef def = PageExport("FP3_FunctionGetHandleList");
     const int32_t shown = SaturateTimeout(timeout);
     if (!list || !total || !count) return RefuseExport(def, hInt, shown, nullptr, DLL_RETCODE_POS_DATA_ERR);
-    return RunExportWith(def, hInt, shown, nullptr, {{list, ZEPLINK_STRUCT_HANDLE_LIST, 1}},
+    // A list without room holds no record: nothing of it is converted or read.
+    return RunExportWith(def, hInt, shown, nullptr, {{list, ZEPLINK_STRUCT_HANDLE_LIST, max ? 1 : 0}},
                          [&](CVovInterface* itf, uint8_t* buf, void* const* recs) {
                              struct Ctx {
                                  ST_HANDLE_LIST* list;

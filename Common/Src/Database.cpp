@@ -58,14 +58,20 @@ const RequestDef kInitPluReq = StorageRow("FP3_Database_InitPluDatabase_Sub", kD
 // releases everything the call allocated.
 class TableBuilder {
 public:
-    // cells: a line's cells, zero-filled; false when over the budget or out
-    // of memory.
+    // cells: a line's cells, each of type 0, empty text and a terminator in
+    // its last byte (only those bytes are cleared: a cell's text is written
+    // with its own terminator); false when over the budget or out of memory.
     bool Cells(ST_DATABASE_LINE& line, size_t count) {
         if (count > (kTableLimit - used_) / sizeof(ST_DATABASE_COLOMN)) return false;
         line.numberOfColomns = static_cast<int32_t>(count);
         if (count == 0) return true;
-        line.pstColomnArray = static_cast<ST_DATABASE_COLOMN*>(calloc(count, sizeof(ST_DATABASE_COLOMN)));
+        line.pstColomnArray = static_cast<ST_DATABASE_COLOMN*>(malloc(count * sizeof(ST_DATABASE_COLOMN)));
         if (!line.pstColomnArray) return false;
+        for (size_t i = 0; i < count; ++i) {
+            line.pstColomnArray[i].typeOfData = 0;
+            line.pstColomnArray[i].data[0] = 0;
+            line.pstColomnArray[i].data[sizeof line.pstColomnArray[i].data - 1] = 0;
+        }
         used_ += count * sizeof(ST_DATABASE_COLOMN);
         return true;
     }
@@ -99,8 +105,10 @@ void ReleaseBuilt(ST_DATABASE_RESULT* r, size_t lines) {
 }
 
 void CopyCell(ST_DATABASE_COLOMN& cell, const uint8_t* value, uint16_t length) {
-    memset(cell.data, 0, kCellText);
-    memcpy(cell.data, value, length < kCellText ? length : kCellText);
+    static_assert(kCellText < sizeof cell.data, "a cell's text keeps room for its terminator");
+    const size_t n = length < kCellText ? length : kCellText;
+    memcpy(cell.data, value, n);
+    cell.data[n] = 0;
 }
 
 uint16_t U16(const uint8_t* value, uint16_t length) {
@@ -121,9 +129,13 @@ public:
             if (!cursor_.Next(value, length)) return false;
             ++taken_;
         }
+        // A cell's length past its group is malformed; the cells read stay.
+        if (ListCut(*value, *length)) cut_ = true;
         if (*length > kColumnGroupArea) *length = kColumnGroupArea;
         return *length > 0;
     }
+    // 0, or 0x823 once a group met was cut.
+    uint32_t Result() const { return cut_ ? APP_ERR_MISSING_PARAMETER : 0; }
 
 private:
     static constexpr uint32_t kTag = VOD_TAG_GROUP_DB_COLOMN_VERISI;
@@ -131,6 +143,7 @@ private:
     size_t len_;
     ZepTlvCursor cursor_;
     size_t taken_ = 0;
+    bool cut_ = false;
 };
 
 bool Find(uint32_t tag, const uint8_t* list, size_t len, const uint8_t** value, uint16_t* length) {
@@ -223,7 +236,7 @@ uint32_t storage::BuildExecuteTables(ST_DATABASE_RESULT* r, const uint8_t* answe
             return DLL_RETCODE_MEMORY_ERROR;
         }
     }
-    return 0;
+    return groups.Result();
 }
 
 uint32_t storage::BuildCaptionTables(ST_DATABASE_RESULT* r, const uint8_t* answer, size_t len) {
@@ -244,7 +257,7 @@ uint32_t storage::BuildCaptionTables(ST_DATABASE_RESULT* r, const uint8_t* answe
         if (groups.Get(j + 1, &g, &glen)) ReadColumn(g, glen, c, r->pstCaptionArray, nullptr);
     }
     r->numberOfLines = 1;
-    return 0;
+    return groups.Result();
 }
 
 // Read: n rows announced by DFEDC9, each line with the first row's column
@@ -275,7 +288,7 @@ uint32_t storage::BuildReadTables(ST_DATABASE_RESULT* r, size_t announced, const
     }
     if (walked == announced) {
         r->numberOfLines = static_cast<int32_t>(announced);
-        return 0;
+        return groups.Result();
     }
     ReleaseBuilt(r, lines);
     return 0;

@@ -259,16 +259,20 @@ uint32_t RunStep(StepId id, uint32_t hInt, uint64_t hTrx, ST_TICKET* ticket, int
 uint32_t ReadHashExpiry(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     char* out = static_cast<char*>(ctx);
     out[0] = 0;
-    uint8_t group[128];
-    uint16_t gl = zepSearchTLV(kTagHashGroup, 1, answer, len, group, sizeof group);
-    if (gl == 0) return result;
-    if (gl > sizeof group) gl = sizeof group;
+    const uint8_t* inPlace = nullptr;
+    uint16_t full = 0;
+    ZepTlvCursor groups(kTagHashGroup, answer, len);
+    if (!groups.Next(&inPlace, &full) || full == 0) return result;
+    // The group is read over its first 128 bytes; a length past the whole group is malformed.
+    uint8_t group[128] = {};
+    const uint16_t gl = full < sizeof group ? full : static_cast<uint16_t>(sizeof group);
+    memcpy(group, inPlace, gl);
     uint8_t bcd[16];
     uint16_t n = zepSearchTLV(kTagHashExpire, 1, group, gl, bcd, sizeof bcd);
     if (n > sizeof bcd) n = sizeof bcd;
     BcdToDigits(out, bcd, static_cast<uint16_t>(2 * n));
     out[2 * n] = 0;
-    return result;
+    return UnlessCut(result, inPlace, full);
 }
 
 namespace {
@@ -329,14 +333,23 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
 
 }  // namespace
 
-uint32_t ReadEchoAnswer(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
+namespace {
+
+// The echo's fields of a list read as far as it goes: a cut TLV ends it here,
+// ReadEchoAnswer gives the verdict.
+uint32_t ReadEchoFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* buf,
+                        uint16_t alen) {
+    return ReadFieldsWithin(fields, count, slots, buf, alen, kCutIsEnd);
+}
+
+uint32_t ReadEcho(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
     uint8_t date[3] = {}, time[3] = {};
     const AnswerSlot clock[] = {{date, 3}, {time, 3}};
     const AnswerField clockFields[] = {
         {VOD_LOCALDATE, 0, AnswerForm::Raw, 0, true},
         {VOD_LOCALTIME, 1, AnswerForm::Raw, 0, true},
     };
-    uint32_t result = ReadFields(clockFields, 2, clock, buf, alen);
+    uint32_t result = ReadEchoFields(clockFields, 2, clock, buf, alen);
     if (result != 0) return result;
     VovDateTime dt;
     BcdToDateTime(&dt, date, time);
@@ -359,7 +372,7 @@ uint32_t ReadEchoAnswer(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
         {VOD_TAG_STATUS, 1, AnswerForm::Raw, 0, true},
         {VOD_TAG_ANAHTAR_KONTROL, 2, AnswerForm::Raw, 0, true},
     };
-    result = ReadFields(required, 3, slots, buf, alen);
+    result = ReadEchoFields(required, 3, slots, buf, alen);
     if (result != 0) return result;
     const AnswerField versions[] = {
         {VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, false},
@@ -367,8 +380,8 @@ uint32_t ReadEchoAnswer(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
     };
     const AnswerField oldOnly[] = {{VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, true}};
     const AnswerField newOnly[] = {{VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, true}};
-    ReadFields(versions, 2, slots, buf, alen);
-    if (ReadFields(oldOnly, 1, slots, buf, alen) != 0 && ReadFields(newOnly, 1, slots, buf, alen) != 0)
+    ReadEchoFields(versions, 2, slots, buf, alen);
+    if (ReadEchoFields(oldOnly, 1, slots, buf, alen) != 0 && ReadEchoFields(newOnly, 1, slots, buf, alen) != 0)
         return APP_ERR_MISSING_PARAMETER;
     const AnswerField optional[] = {
         {VOD_MTU_SIZE, 5, AnswerForm::Raw, 0, false},
@@ -382,7 +395,14 @@ uint32_t ReadEchoAnswer(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
         {kTagHandle, 13, AnswerForm::Raw, 0, false},
         {kTagUniqueId, 14, AnswerForm::Raw, 0, false},
     };
-    return ReadFields(optional, sizeof optional / sizeof optional[0], slots, buf, alen);
+    return ReadEchoFields(optional, sizeof optional / sizeof optional[0], slots, buf, alen);
+}
+
+}  // namespace
+
+// A malformed answer is read as far as it goes and gives 0x823.
+uint32_t ReadEchoAnswer(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
+    return UnlessCut(ReadEcho(buf, alen, echo), buf, alen);
 }
 
 namespace {

@@ -643,16 +643,19 @@ uint32_t RequireReplyGroup(uint32_t result, const uint8_t* answer, uint16_t len,
 
 uint32_t ReadLoyaltyProcess(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     ST_LOYALTY_PROCESS* p = static_cast<ST_LOYALTY_PROCESS*>(ctx);
-    uint8_t group[kGroupScratch];
-    uint16_t gl = FirstReplyGroup(answer, len, group, sizeof group);
+    // The group in place over its first kGroupScratch bytes; a length past
+    // the whole group is malformed, with what was read ahead of it kept.
+    const uint8_t* group = nullptr;
+    const uint16_t whole = FindReplyGroup(answer, len, &group);
+    const uint16_t gl = whole < kGroupScratch ? whole : kGroupScratch;
     if (gl == 0) return APP_ERR_MISSING_PARAMETER;
     const AnswerSlot slots[] = {{&p->Command, 2}, {&p->Version, 2}};
-    uint32_t rc = ReadFields(kLoyaltyProcessFields, 2, slots, group, gl);
+    uint32_t rc = ReadFieldsWithin(kLoyaltyProcessFields, 2, slots, group, gl, kCutIsEnd);
     if (rc != 0) return rc;
     uint16_t full = zepSearchTLV(VOD_EXT_DEVICE_VAS_LOYALITY_PROCESS_DATA, 1, group, gl, p->LoyaltyData,
                                  sizeof p->LoyaltyData);
     p->LoyaltyDataLen = full < sizeof p->LoyaltyData ? full : sizeof p->LoyaltyData;
-    return result;
+    return UnlessCut(result, group, whole);
 }
 
 namespace {
@@ -957,6 +960,12 @@ int32_t prepare_SetBackGroundUserDefinition(const char* szUserDefinedTranGroup, 
 
 namespace {
 
+// 0, or 0x823 when the answer or its reply group (copied whole) holds a
+// length past its end.
+uint32_t AnswerWhole(const uint8_t* answer, uint16_t len, const uint8_t* group, uint16_t gl) {
+    return ListCut(answer, len) || ListCut(group, gl) ? APP_ERR_MISSING_PARAMETER : 0;
+}
+
 // What both user-data reply parsers check: the message family, the ECR's
 // error code, the reply group's return code. 0 with the group's length.
 uint16_t CheckUserDataAnswer(const char* name, uint64_t* phTrx, uint32_t messageType, const uint8_t* answer,
@@ -980,8 +989,9 @@ uint16_t parse_SendUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t
     uint16_t gl = 0;
     uint16_t rc = CheckUserDataAnswer(kName, phTrx, messageType, answer, answerLen, false, group.get(), &gl);
     if (rc != 0) return rc;
-    TraceExit(nullptr, kSourceFile, __LINE__, kName, 0);
-    return 0;
+    const uint32_t whole = AnswerWhole(answer, answerLen, group.get(), gl);
+    TraceExit(nullptr, kSourceFile, __LINE__, kName, whole);
+    return static_cast<uint16_t>(whole);
 }
 
 uint16_t parse_GetUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t* answer, uint16_t answerLen,
@@ -995,8 +1005,9 @@ uint16_t parse_GetUserData(uint64_t* phTrx, uint32_t messageType, const uint8_t*
     uint16_t got = zepSearchTLV(VOD_FISCALPRINTER_MODE_USER_DATA, 1, group.get(), gl, userData,
                                 userData ? ZEPLINK_USER_DATA_SIZE : 0);
     if (userDataLen) *userDataLen = got;
-    TraceExit(nullptr, kSourceFile, __LINE__, kName, 0);
-    return 0;
+    const uint32_t whole = AnswerWhole(answer, answerLen, group.get(), gl);
+    TraceExit(nullptr, kSourceFile, __LINE__, kName, whole);
+    return static_cast<uint16_t>(whole);
 }
 
 namespace {
@@ -1241,8 +1252,9 @@ uint32_t parse_MerchantSlip(uint64_t* hTrx, uint32_t messageType, const uint8_t*
     uint32_t advance = 0;
     if (zepSearchTLV(VOD_EXT_DEVICE_BANK_PAYMENT_SLIP_READ_INDEX, 1, group.get(), gl, &advance, 4) != 0)
         *pageRead = advance > INT32_MAX ? INT32_MAX : static_cast<int32_t>(advance);
-    TraceExit(nullptr, kSourceFile, __LINE__, kName, 0);
-    return 0;
+    const uint32_t whole = AnswerWhole(answer, answerLength, group.get(), gl);
+    TraceExit(nullptr, kSourceFile, __LINE__, kName, whole);
+    return whole;
 }
 
 uint32_t FP3_GetMerchantSlip_Sub(CVovInterface* itf, uint64_t hTrx, uint8_t* buf, uint16_t bufMax, char* slip,

@@ -241,9 +241,25 @@ uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t 
 
 // Reads answer fields (exposed for commands whose answers are not of the
 // fiscal-printer mode, such as the echo). Returns 0 or 0x823 at the first
-// required field missing (the fields before it stay read).
+// required field missing (the fields before it stay read). A TLV whose length
+// runs past the list is malformed, never absent: every field found ahead of
+// it is stored and the result is 0x823.
 uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
                     const uint8_t* list, uint16_t len);
+// The same over the first len bytes of a list of full bytes: only a length
+// past the full list is malformed.
+uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const AnswerSlot* slots,
+                          const uint8_t* list, uint16_t len, size_t full);
+// A full length no TLV runs past: a reader given it takes a cut TLV for the
+// list's end and leaves the verdict on the list to its caller (UnlessCut).
+constexpr size_t kCutIsEnd = ~size_t(0);
+// True when a walk of the list (the search groups' contents in place) meets a
+// TLV whose length runs past it.
+bool ListCut(const uint8_t* list, size_t len);
+// rc, or 0x823 when it is 0 and the list is cut: what was read stays read.
+inline uint32_t UnlessCut(uint32_t rc, const uint8_t* list, size_t len) {
+    return rc == 0 && ListCut(list, len) ? APP_ERR_MISSING_PARAMETER : rc;
+}
 // Stores one found value into its field as the field's form says.
 void StoreField(const AnswerField& f, const AnswerSlot* slots, const uint8_t* value, uint16_t length);
 // Copies the first reply group of an answer into area (room bytes); its

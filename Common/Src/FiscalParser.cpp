@@ -289,14 +289,18 @@ constexpr uint8_t kVatSpan = ZEPLINK_COMBINED_MAX_SUB_PAYMENTS * ZEPLINK_COMBINE
 
 // Hands every TLV of a list to visit in list order, as the cursor counts
 // them: the search groups' contents in place, a cut TLV ends the list (a
-// search group cut by the end still has its complete TLVs walked).
+// search group cut by the end still has its complete TLVs walked). The list
+// is read over len of its full bytes; true when a TLV declared a length past
+// the full list (one cut by the reading bound alone is not malformed).
 template <typename F>
-void VisitTlvs(const uint8_t* list, uint16_t len, F&& visit) {
+bool VisitTlvs(const uint8_t* list, uint16_t len, size_t full, F&& visit) {
     size_t pos = 0;
+    bool cut = false;
     while (list && pos < len) {
         ZepTlvItem item{};
         bool whole = ZepReadTlvBounded(list + pos, len - pos, &item);
         bool group = item.headerSize != 0 && item.tagSize == 2 && IsSearchContainerTag(item.tag);
+        if (!whole && item.headerSize != 0 && pos + item.headerSize + item.length > full) cut = true;
         if (!whole && !group) break;
         const uint8_t* at = list + pos;
         pos += item.headerSize;
@@ -304,6 +308,7 @@ void VisitTlvs(const uint8_t* list, uint16_t len, F&& visit) {
         visit(item.tag, at, item.value, item.length);
         pos += item.length;
     }
+    return cut;
 }
 
 // The value of one watched occurrence (at: where its TLV begins).
@@ -366,11 +371,13 @@ public:
         if (slots_ > kMaxSlots || tags_ > kMaxTags) abort();
     }
 
-    void Walk(const uint8_t* list, uint16_t len, Found* found) const {
+    // True when the list (of full bytes, read over len) is malformed.
+    bool Walk(const uint8_t* list, uint16_t len, Found* found) const { return Walk(list, len, len, found); }
+    bool Walk(const uint8_t* list, uint16_t len, size_t full, Found* found) const {
         std::fill(found, found + slots_, Found{nullptr, nullptr, 0, false});
         uint16_t seen[kMaxTags];
         std::fill(seen, seen + tags_, uint16_t{0});
-        VisitTlvs(list, len, [&](uint32_t tag, const uint8_t* at, const uint8_t* value, uint16_t length) {
+        return VisitTlvs(list, len, full, [&](uint32_t tag, const uint8_t* at, const uint8_t* value, uint16_t length) {
             auto it = Find(tag);
             if (it == watches_.end()) return;
             const uint16_t occurrence = ++seen[it->tagId];
@@ -439,6 +446,13 @@ uint16_t GroupLength(const Found& f, uint16_t bound) {
     return f.present ? (f.length < bound ? f.length : bound) : 0;
 }
 
+// Whether an answer's lists held a length past their ends: the parse then
+// stores what it found and gives 0x823.
+struct Cut {
+    bool any = false;
+    void Note(bool cut) { any = any || cut; }
+};
+
 void StoreRule(const FieldRule& r, const Found& f, uint8_t* dst) {
     if (r.kind == kCopy) {
         CopyInto(f, dst, r.size);
@@ -473,9 +487,12 @@ public:
     // The next entry (its length 0 when empty); false when there is none.
     bool Next(const uint8_t** value, uint16_t* length) {
         if (!cursor_.Next(value, length)) return false;
+        full_ = *length;
         if (*length > bound_) *length = bound_;
         return true;
     }
+    // The last entry's length before the bound.
+    uint16_t Full() const { return full_; }
 
 private:
     static size_t Rest(const Found& first, const uint8_t* list, uint16_t len) {
@@ -483,6 +500,7 @@ private:
     }
     ZepTlvCursor cursor_;
     uint16_t bound_;
+    uint16_t full_ = 0;
 };
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -551,7 +569,7 @@ void ParseHeader(const WalkPlan& plan, const Found* found, ST_TICKET* t) {
 // empty entry, one without an index or one beyond the capacity is passed over.
 template <typename Fill>
 void EachIndexedEntry(const WalkPlan& plan, uint32_t groupTag, const Found& first, int32_t n, const uint8_t* table,
-                      uint16_t len, size_t valuesPart, size_t indexRule, uint16_t capacity, Fill&& fill) {
+                      uint16_t len, size_t valuesPart, size_t indexRule, uint16_t capacity, Cut& cut, Fill&& fill) {
     Found found[WalkPlan::kMaxSlots];
     int32_t limit = MaxOccurrences(len);
     Entries groups(groupTag, first, table, len, kParseEntryMax);
@@ -560,7 +578,7 @@ void EachIndexedEntry(const WalkPlan& plan, uint32_t groupTag, const Found& firs
         uint16_t gl = 0;
         if (!groups.Next(&g, &gl)) break;
         if (gl == 0) continue;
-        plan.Walk(g, gl, found);
+        cut.Note(plan.Walk(g, gl, groups.Full(), found));
         const Found* v = plan.Of(found, valuesPart);
         if (!v[indexRule].Any()) continue;
         uint16_t slot = IntOf<uint16_t>(v[indexRule]);
@@ -569,10 +587,10 @@ void EachIndexedEntry(const WalkPlan& plan, uint32_t groupTag, const Found& firs
     }
 }
 
-void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t, Cut& cut) {
     static const WalkPlan plan({Part(kItemRules), Part(kItemValues)});
     EachIndexedEntry(plan, VOD_TAG_GROUP_ITEM_TABLOSU, counts[kFirstItem], IntOf<uint16_t>(counts[kItemsInAnswer]),
-                     table, len, kSecond, kItemIndex, ZEPLINK_TICKET_MAX_ITEMS,
+                     table, len, kSecond, kItemIndex, ZEPLINK_TICKET_MAX_ITEMS, cut,
                      [&](const Found* found, const Found* v, uint16_t slot) {
                          ST_SALE_INFO* s = &t->SaleInfo[slot];
                          plan.Store(found, kFirst, s);
@@ -583,7 +601,7 @@ void ParseItems(const uint8_t* table, uint16_t len, const Found* counts, ST_TICK
                      });
 }
 
-void ParseLoyalty(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+void ParseLoyalty(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t, Cut& cut) {
     static const WalkPlan plan({Part(kLoyaltyRules)});
     Found found[WalkPlan::kMaxSlots];
     uint16_t n = IntOf<uint16_t>(counts[kLoyaltyInAnswer]);
@@ -596,7 +614,7 @@ void ParseLoyalty(const uint8_t* table, uint16_t len, const Found* counts, ST_TI
         uint16_t gl = 0;
         if (!groups.Next(&g, &gl)) break;
         if (gl == 0) continue;
-        plan.Walk(g, gl, found);
+        cut.Note(plan.Walk(g, gl, groups.Full(), found));
         plan.Store(found, kFirst, &t->stLoyaltyService[k]);
     }
 }
@@ -625,12 +643,12 @@ void ParseBonusAndDiscount(const Found* values, const Found* rows, ST_BANK_PAYME
 // The combined payment of a payment group. The VAT rows of the
 // sub-payments come either from one VAT list per sub-payment (the list
 // holds several lists) or from one shared list, taken in sub-payment order.
-void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp) {
+void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp, Cut& cut) {
     static const WalkPlan combinedPlan({Part(kCombinedRules), Part(kCombinedValues)});
     static const WalkPlan subPlan({Part(kSubPaymentRules, kSubSpan), Part(kSubPaymentValues, kSubSpan)});
     static const WalkPlan vatPlan({Part(kVatRowRules, kVatSpan)});
     Found found[WalkPlan::kMaxSlots];
-    combinedPlan.Walk(group.value, GroupLength(group, kParseEntryMax), found);
+    cut.Note(combinedPlan.Walk(group.value, GroupLength(group, kParseEntryMax), group.length, found));
     combinedPlan.Store(found, kFirst, cp);
     const Found* c = combinedPlan.Of(found, kSecond);
     if (c[kSubPaymentCount].Any()) {
@@ -645,12 +663,13 @@ void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp) {
 
     const Found list = c[kSubPaymentList];
     Found sub[WalkPlan::kMaxSlots];
-    subPlan.Walk(list.value, GroupLength(list, kParseEntryMax), sub);
+    cut.Note(subPlan.Walk(list.value, GroupLength(list, kParseEntryMax), list.length, sub));
     const Found* v = subPlan.Of(sub, kSecond);
     const Found* vatLists = v + kVatList * kSubSpan;
     bool listPerSubPayment = vatLists[1].Any();
     Found vat[WalkPlan::kMaxSlots];
-    if (!listPerSubPayment) vatPlan.Walk(vatLists[0].value, GroupLength(vatLists[0], kParseEntryMax), vat);
+    if (!listPerSubPayment)
+        cut.Note(vatPlan.Walk(vatLists[0].value, GroupLength(vatLists[0], kParseEntryMax), vatLists[0].length, vat));
     int32_t sharedRow = 0;
     for (uint8_t l = 0; l < subs; ++l) {
         ST_COMBINED_SUB_PAYMENT* sp = &cp->stPayment[l];
@@ -670,7 +689,7 @@ void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp) {
                                                                     : ZEPLINK_COMBINED_MAX_VAT_ROWS;
         int32_t first = sharedRow;
         if (listPerSubPayment) {
-            vatPlan.Walk(vatLists[l].value, GroupLength(vatLists[l], kParseEntryMax), vat);
+            cut.Note(vatPlan.Walk(vatLists[l].value, GroupLength(vatLists[l], kParseEntryMax), vatLists[l].length, vat));
             first = 0;
         }
         for (uint8_t j = 0; j < rows; ++j) vatPlan.Store(vat, kFirst, &sp->stKdv[j], static_cast<size_t>(first + j));
@@ -678,12 +697,12 @@ void ParseCombined(const Found& group, ST_COMBINED_PAYMENT* cp) {
     }
 }
 
-void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t) {
+void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_TICKET* t, Cut& cut) {
     static const WalkPlan plan(
         {Part(kPaymentRules), Part(kBankRules), Part(kPaymentValues), Part(kRowValues, kRowSpan)});
     EachIndexedEntry(plan, VOD_TAG_GROUP_OKC_ODEME_TABLOSU, counts[kFirstPayment],
                      IntOf<uint16_t>(counts[kPaymentsInAnswer]), table, len, kThird, kPaymentIndex,
-                     ZEPLINK_TICKET_MAX_PAYMENTS, [&](const Found* found, const Found* v, uint16_t slot) {
+                     ZEPLINK_TICKET_MAX_PAYMENTS, cut, [&](const Found* found, const Found* v, uint16_t slot) {
         ST_PAYMENT* p = &t->stPayment[slot];
         plan.Store(found, kFirst, p);
         CopyInto(v[kPaymentTypeNew], &p->typeOfPayment, 8);
@@ -698,7 +717,7 @@ void ParsePayments(const uint8_t* table, uint16_t len, const Found* counts, ST_T
             bank->bankBkmId = bkm;
             plan.Store(found, kSecond, bank);
             ParseBonusAndDiscount(v, plan.Of(found, kFourth), bank);
-            ParseCombined(v[kCombinedGroup], &bank->stCombinedPayment);
+            ParseCombined(v[kCombinedGroup], &bank->stCombinedPayment, cut);
         }
         ++t->numberOfPaymentsInThis;
     });
@@ -757,7 +776,10 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
     // what goes into the ticket.
     static const WalkPlan topPlan({Part(kCheckRules), Part(kTopRules)});
     Found topFound[WalkPlan::kMaxSlots];
-    topPlan.Walk(list, n, topFound);
+    // A length past its list is malformed, not the list's end: what was
+    // found ahead of it is stored, and the parse gives 0x823.
+    Cut cut;
+    cut.Note(topPlan.Walk(list, n, topFound));
     uint32_t checked = CheckFound(type, topPlan.Of(topFound, kFirst), phTrx, nullptr);
     if (checked != 0) return checked;
     const Found* top = topPlan.Of(topFound, kSecond);
@@ -775,7 +797,7 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
         ST_MULTIPLE_RETURN_CODE spare;
         ST_MULTIPLE_RETURN_CODE* rec = i < room ? &results[i] : &spare;
         memset(rec, 0, sizeof *rec);
-        replyPlan.Walk(g, gl, found);
+        const bool groupCut = replyPlan.Walk(g, gl, groups.Full(), found);
         // Each required field is stored as it is read, up to the first missing.
         CopyInto(found[kReplyReturnCode], &rec->retcode, 4);
         if (!found[kReplyReturnCode].Any()) return APP_ERR_MISSING_PARAMETER;
@@ -783,6 +805,11 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
         if (!found[kReplyIndex].Any()) return APP_ERR_MISSING_PARAMETER;
         CopyInto(found[kReplySubCommand], &rec->subCommand, 4);
         if (!found[kReplySubCommand].Any()) return APP_ERR_MISSING_PARAMETER;
+        // A malformed group is not counted and ends the walk.
+        if (groupCut) {
+            *count = stored;
+            return APP_ERR_MISSING_PARAMETER;
+        }
         if (found[kReplyHandle].Any()) {
             uint64_t groupHandle = IntOf<uint64_t>(found[kReplyHandle]);
             if (groupHandle == 0) {
@@ -799,21 +826,22 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
         if (i < room) stored = static_cast<uint16_t>(i + 1);
     }
     *count = stored;
+    const uint32_t whole = cut.any ? APP_ERR_MISSING_PARAMETER : 0;
 
-    if (!ticket) return 0;
+    if (!ticket) return whole;
     topPlan.Store(topFound, kSecond, ticket);
     ParsePrintedLines(list, n, top, ticket);
     const Found& table = top[kTicketTable];
     uint16_t tl = GroupLength(table, kParseGroupMax);
-    if (tl == 0) return 0;
+    if (tl == 0) return whole;
     static const WalkPlan tablePlan({Part(kTicketRules), Part(kTableRules)});
-    tablePlan.Walk(table.value, tl, found);
+    cut.Note(tablePlan.Walk(table.value, tl, table.length, found));
     ParseHeader(tablePlan, found, ticket);
     const Found* counts = tablePlan.Of(found, kSecond);
-    ParseItems(table.value, tl, counts, ticket);
-    ParseLoyalty(table.value, tl, counts, ticket);
-    ParsePayments(table.value, tl, counts, ticket);
-    return 0;
+    ParseItems(table.value, tl, counts, ticket, cut);
+    ParseLoyalty(table.value, tl, counts, ticket, cut);
+    ParsePayments(table.value, tl, counts, ticket, cut);
+    return cut.any ? APP_ERR_MISSING_PARAMETER : 0;
 }
 
 uint32_t parse_FP3_Capacity(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,

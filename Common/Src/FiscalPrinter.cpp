@@ -347,29 +347,49 @@ void OfferTlv(const AnswerField* fields, uint8_t count, FieldWalk* walk, const Z
 }
 
 // Every TLV of the list once, the search groups' contents in place, as the
-// codec's cursor finds them.
-void WalkFields(const AnswerField* fields, uint8_t count, FieldWalk* walk, const uint8_t* list, uint16_t len) {
+// codec's cursor finds them. True when one declared a length past the
+// list's full bytes (len of them are read: a TLV cut by that bound alone is
+// not the answer's fault).
+bool WalkFields(const AnswerField* fields, uint8_t count, FieldWalk* walk, const uint8_t* list, uint16_t len,
+                size_t full) {
     size_t pos = 0;
+    bool cut = false;
     while (list && pos < len) {
         ZepTlvItem item{};
         const bool whole = ZepReadTlvBounded(list + pos, len - pos, &item);
         const bool group = item.headerSize != 0 && item.tagSize == 2 && IsSearchContainerTag(item.tag);
         if (item.headerSize == 0) break;
         OfferTlv(fields, count, walk, item, whole);
+        if (!whole && pos + item.headerSize + item.length > full) cut = true;
         if (!whole && !group) break;
         pos += item.headerSize;
         if (!group) pos += item.length;
     }
+    return cut;
 }
 
 }  // namespace
 
-// One walk of the list serves all fields; they are stored in table order.
+bool ListCut(const uint8_t* list, size_t len) {
+    ZepTlvCursor cursor(0, list, len);
+    const uint8_t* value = nullptr;
+    uint16_t length = 0;
+    while (cursor.Next(&value, &length)) {
+    }
+    return cursor.Malformed();
+}
+
 uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* list,
                     uint16_t len) {
+    return ReadFieldsWithin(fields, count, slots, list, len, len);
+}
+
+// One walk of the list serves all fields; they are stored in table order.
+uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* list,
+                          uint16_t len, size_t full) {
     FieldWalk walk[256];
     for (uint8_t i = 0; i < count; ++i) walk[i] = FieldWalk{};
-    WalkFields(fields, count, walk, list, len);
+    const bool cut = WalkFields(fields, count, walk, list, len, full);
     for (uint8_t i = 0; i < count; ++i) {
         const AnswerField& f = fields[i];
         const uint8_t* value = walk[i].value;
@@ -377,14 +397,15 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
         const bool found = NamesSearchGroup(f) ? FindWithCursor(f, list, len, &value, &length)
                                                : walk[i].done && walk[i].seen == WantedOccurrence(f);
         // An empty value carries nothing: for a required field it is as
-        // missing as an absent tag, as the ticket parser reads it.
+        // missing as an absent tag, as the ticket parser reads it. In a cut
+        // list every field found ahead of the cut is still stored.
         if (!found || (f.required && length == 0)) {
-            if (f.required) return APP_ERR_MISSING_PARAMETER;
+            if (f.required && !cut) return APP_ERR_MISSING_PARAMETER;
             continue;
         }
         StoreField(f, slots, value, length);
     }
-    return 0;
+    return cut ? APP_ERR_MISSING_PARAMETER : 0;
 }
 
 void StoreField(const AnswerField& f, const AnswerSlot* slots, const uint8_t* value, uint16_t length) {
@@ -417,20 +438,24 @@ uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, ui
               (when == ReadWhen::SuccessOrAlreadyDone && result == APP_ERR_ALREADY_DONE);
     if (!go) return result;
     if (r.hook) result = r.hook(result, answer, len, r.hookCtx);
+    // A length past the body is malformed, whatever was read ahead of it.
+    if (result == 0 && ListCut(answer, len)) result = APP_ERR_MISSING_PARAMETER;
     if (!r.reads) return result;
     uint32_t rc;
     if (r.reads->scope == AnswerScope::Top) {
         rc = ReadFields(r.reads->fields, r.reads->count, r.slots, answer, len);
     } else {
         // Without a reply group (or with an empty one) nothing can be read.
-        uint8_t group[kGroupScratch];
-        uint16_t n = FirstReplyGroup(answer, len, group, sizeof group);
+        // The group is read in place over the first kGroupScratch bytes.
+        const uint8_t* group = nullptr;
+        const uint16_t full = FindReplyGroup(answer, len, &group);
+        const uint16_t n = full < kGroupScratch ? full : kGroupScratch;
         if (n == 0) {
             for (uint8_t i = 0; i < r.reads->count; ++i)
                 if (r.reads->fields[i].required) return APP_ERR_MISSING_PARAMETER;
             return result;
         }
-        rc = ReadFields(r.reads->fields, r.reads->count, r.slots, group, n);
+        rc = ReadFieldsWithin(r.reads->fields, r.reads->count, r.slots, group, n, full);
     }
     return rc != 0 ? rc : result;
 }

@@ -314,7 +314,7 @@ uint32_t BankRefund(CVovInterface* itf, uint8_t* buf, ST_PAYMENT_REQUEST* req, S
     }
     uint32_t rc = CheckFunctionResponse(kFunctionType, e.replyType, buf, e.len);
     if (rc == 0 && resp) DecodePaymentAnswer(buf, e.len, resp);
-    return rc;
+    return UnlessCut(rc, buf, e.len);
 }
 
 // ---- Inquiry and unique ids ----------------------------------------------------------------
@@ -545,7 +545,8 @@ uint32_t DecodeUniqueIds(const uint8_t* answer, uint16_t len, ST_UNIQUE_ID* ids,
         {VOD_FISCALPRINTER_MODE_NUMBER_OF_UNIQUE_ID, 0, AnswerForm::Raw, 0, true, 1},
         {VOD_FISCALPRINTER_MODE_NUMBER_OF_UNIQUE_ID, 1, AnswerForm::Raw, 0, true, 2},
     };
-    uint32_t rc = ReadFields(counts, 2, slots, answer, len);
+    // A malformed answer is read as far as it goes, then gives 0x823.
+    uint32_t rc = ReadFieldsWithin(counts, 2, slots, answer, len, kCutIsEnd);
     if (rc != 0) return rc;
     ZepTlvCursor cursor(VOD_FISCALPRINTER_MODE_UNIQUE_ID, answer, len);
     for (uint16_t i = 0; i < *count && i < capacity; ++i) {
@@ -554,14 +555,14 @@ uint32_t DecodeUniqueIds(const uint8_t* answer, uint16_t len, ST_UNIQUE_ID* ids,
         memset(ids[i].uniqueId, 0, sizeof ids[i].uniqueId);
         memcpy(ids[i].uniqueId, f.value, f.length < sizeof ids[i].uniqueId ? f.length : sizeof ids[i].uniqueId);
     }
-    return 0;
+    return UnlessCut(0, answer, len);
 }
 
 uint32_t DecodeBanks(const uint8_t* answer, uint16_t len, uint16_t* count, ST_MULTIPLE_BANK_RESPONSE* banks,
                      uint16_t capacity) {
     const AnswerField countField = {VOD_EXT_DEVICE_BANKA_SAYISI, 0, AnswerForm::Raw, 0, true};
     const AnswerSlot countSlot[] = {{count, 2}};
-    uint32_t rc = ReadFields(&countField, 1, countSlot, answer, len);
+    uint32_t rc = ReadFieldsWithin(&countField, 1, countSlot, answer, len, kCutIsEnd);
     if (rc != 0) return rc;
     ZepTlvCursor ids(VOD_EXT_DEVICE_ODEME_BKM_ID, answer, len);
     ZepTlvCursor codes(VOD_EXT_DEVICE_BANKA_GUNSONU_RESP, answer, len);
@@ -581,27 +582,29 @@ uint32_t DecodeBanks(const uint8_t* answer, uint16_t len, uint16_t* count, ST_MU
         StoreField(idField, slot, id.value, id.length);
         StoreField(codeField, slot, code.value, code.length);
     }
-    return 0;
+    return UnlessCut(0, answer, len);
 }
 
 uint32_t DecodeLastTrans(const uint8_t* answer, uint16_t len, ST_LAST_TRANS_INFO* info) {
+    Cuts cuts;
+    cuts.List(answer, len);
     Found c;
-    if (!FindValue(VOD_EXT_DEVICE_LAST_TRANS_INFO, answer, len, &c) || c.length == 0) return 0;
-    const uint16_t clen = Bounded(c.length, kContainerArea);
+    if (!FindValue(VOD_EXT_DEVICE_LAST_TRANS_INFO, answer, len, &c) || c.length == 0) return cuts.Result();
+    const uint16_t clen = Bounded(cuts(c).length, kContainerArea);
     ReadInto(kContainerHead, Count(kContainerHead), info, sizeof *info, c.value, clen);
     ZepTlvCursor payments(VOD_EXT_DEVICE_LAST_TRANS_PAYMENT, answer, len);
     for (int i = 0; i < 24; ++i) {
         Found g;
         if (!payments.Next(&g.value, &g.length)) break;
         ReadInto(kLastPayment, Count(kLastPayment), &info->stPayment[i], sizeof info->stPayment[i], g.value,
-                 Bounded(g.length, kPaymentGroupArea));
+                 Bounded(cuts(g).length, kPaymentGroupArea));
     }
     Found r;
     if (FindValue(VOD_EXT_DEVICE_LAST_TRANS_REVERS_PAYMENT, answer, len, &r))
         ReadInto(kLastReverse, Count(kLastReverse), &info->stReversePayment, sizeof info->stReversePayment, r.value,
-                 Bounded(r.length, kPaymentGroupArea));
+                 Bounded(cuts(r).length, kPaymentGroupArea));
     ReadInto(kContainerTail, Count(kContainerTail), info, sizeof *info, c.value, clen);
-    return 0;
+    return cuts.Result();
 }
 
 }  // namespace function
@@ -672,7 +675,7 @@ uint32_t FP3_FunctionChangeTicketHeader(uint32_t hInt, const char* supervisorPas
             if (e.rc != 0) return e.rc;
             const AnswerSlot slots[] = {{headerTotal, 2}, {headerIndex, 2}};
             ReadFields(kHeaderOutputs, 2, slots, buf, e.len);
-            return CheckFunctionResponse(kFunctionType, e.replyType, buf, e.len);
+            return UnlessCut(CheckFunctionResponse(kFunctionType, e.replyType, buf, e.len), buf, e.len);
         });
 }
 
@@ -987,8 +990,8 @@ uint32_t FP3_GetNACEInfo(uint32_t hInt, ST_NACE_INFO* info, uint32_t timeOut) {
 uint32_t FP3_GetLastTransInfo(uint32_t hInt, ST_LAST_TRANS_INFO* info, uint32_t timeOut) {
     static const RequestDef req = ItemRow("FP3_GetLastTransInfo_Sub", kGetType, CheckFunctionResponse);
     auto read = [](ST_LAST_TRANS_INFO* r, uint32_t result, const uint8_t* answer, uint16_t len) {
-        DecodeLastTrans(answer, len, r);
-        return result;
+        const uint32_t rc = DecodeLastTrans(answer, len, r);
+        return rc != 0 ? rc : result;
     };
     return ItemExport("FP3_GetLastTransInfo", req, hInt, info, ZEPLINK_STRUCT_LAST_TRANS_INFO, timeOut,
                       VOD_EXT_DEVICE_LAST_TRANS_INFO, true, read);
@@ -1005,7 +1008,8 @@ uint32_t FP3_SetDrawerState(uint32_t hInt, uint32_t state, uint32_t timeOut) {
                                  w.U8(VOD_EXT_DEVICE_DRAWER_ACTIVE_FOR_CASH, static_cast<uint8_t>(state));
                              });
                              if (e.rc == 0) {
-                                 uint32_t rc = CheckFunctionResponse(kSetPlainType, e.replyType, buf, e.len);
+                                 uint32_t rc =
+                                     UnlessCut(CheckFunctionResponse(kSetPlainType, e.replyType, buf, e.len), buf, e.len);
                                  if (rc != 0) return rc;
                              }
                              if (e.rc != DLL_RETCODE_MAX_BUFFER_OVERFLOW)

@@ -90,6 +90,23 @@ struct Found {
 };
 inline uint16_t Bounded(uint16_t length, uint16_t area) { return length < area ? length : area; }
 
+// The lists a decoder reads, noted as it reads them: once one holds a TLV
+// whose length runs past it the answer is malformed, and the decoder's
+// result is 0x823 with what it read kept.
+class Cuts {
+public:
+    void List(const uint8_t* list, size_t len) { cut_ = cut_ || fiscal::ListCut(list, len); }
+    // A group found in full, before it is bounded by its area.
+    const Found& operator()(const Found& g) {
+        List(g.value, g.length);
+        return g;
+    }
+    uint32_t Result(uint32_t rc = 0) const { return rc == 0 && cut_ ? APP_ERR_MISSING_PARAMETER : rc; }
+
+private:
+    bool cut_ = false;
+};
+
 // Reads fields from a list into record (slot 0).
 uint32_t ReadInto(const fiscal::AnswerField* fields, uint8_t count, void* record, uint16_t room,
                   const uint8_t* list, uint16_t len);

@@ -143,9 +143,11 @@ const EntryTable kZEntries[] = {
 };
 
 // The report group of an answer, bounded by its area; false when absent.
-bool ReportGroup(uint32_t tag, const uint8_t* answer, uint16_t len, Found* g) {
+// The answer and the whole group are noted in cuts.
+bool ReportGroup(uint32_t tag, const uint8_t* answer, uint16_t len, Found* g, Cuts* cuts) {
+    cuts->List(answer, len);
     if (!FindValue(tag, answer, len, g)) return false;
-    g->length = Bounded(g->length, kReportArea);
+    g->length = Bounded((*cuts)(*g).length, kReportArea);
     return true;
 }
 
@@ -446,8 +448,9 @@ uint32_t ReadReport(const char* name, const char* sub, uint32_t number, uint8_t 
 namespace function {
 
 uint32_t DecodeZReport(const uint8_t* answer, uint16_t len, ST_Z_REPORT* report) {
+    Cuts cuts;
     Found z;
-    if (!ReportGroup(VOD_TAG_GROUP_ZRAPOR_VERISI, answer, len, &z)) return APP_ERR_MISSING_PARAMETER;
+    if (!ReportGroup(VOD_TAG_GROUP_ZRAPOR_VERISI, answer, len, &z, &cuts)) return APP_ERR_MISSING_PARAMETER;
     ReadInto(kZFields, Count(kZFields), report, sizeof *report, z.value, z.length);
     uint8_t* base = reinterpret_cast<uint8_t*>(report);
     for (const EntryTable& t : kZEntries) {
@@ -455,19 +458,21 @@ uint32_t DecodeZReport(const uint8_t* answer, uint16_t len, ST_Z_REPORT* report)
         for (uint8_t i = 0; i < t.entries; ++i) {
             Found g;
             if (!cursor.Next(&g.value, &g.length)) break;
-            ReadInto(t.fields, t.count, base + t.offset + i * t.size, t.size, g.value, Bounded(g.length, kRecordArea));
+            ReadInto(t.fields, t.count, base + t.offset + i * t.size, t.size, g.value,
+                     Bounded(cuts(g).length, kRecordArea));
         }
     }
-    return 0;
+    return cuts.Result();
 }
 
 uint32_t DecodeZReportP16(const uint8_t* answer, uint16_t len, ST_Z_REPORT_P16* report) {
+    Cuts cuts;
     Found z;
-    if (!ReportGroup(VOD_TAG_GROUP_ZRAPOR_VERISI, answer, len, &z)) return APP_ERR_MISSING_PARAMETER;
+    if (!ReportGroup(VOD_TAG_GROUP_ZRAPOR_VERISI, answer, len, &z, &cuts)) return APP_ERR_MISSING_PARAMETER;
     memset(report, 0, sizeof *report);
     Found general;
     if (FindValue(TAG_DOZAV_OKC_NEW_ZREPORT_DATA, z.value, z.length, &general)) {
-        general.length = Bounded(general.length, kRecordArea);
+        general.length = Bounded(cuts(general).length, kRecordArea);
         ReadInto(kP16Fields, Count(kP16Fields), report, sizeof *report, general.value, general.length);
         P16DateTime(general, report);
     }
@@ -480,7 +485,7 @@ uint32_t DecodeZReportP16(const uint8_t* answer, uint16_t len, ST_Z_REPORT_P16* 
         for (uint8_t i = 0; i < t.passes; ++i) {
             Found rec;
             if (!cursor.Next(&rec.value, &rec.length)) break;
-            rec.length = Bounded(rec.length, kRecordArea);
+            rec.length = Bounded(cuts(rec).length, kRecordArea);
             const int entry = EntryOf(t, rec.value, rec.length);
             if (entry < 0) continue;
             uint8_t* e = base + t.offset + static_cast<size_t>(entry) * t.size;
@@ -499,16 +504,17 @@ uint32_t DecodeZReportP16(const uint8_t* answer, uint16_t len, ST_Z_REPORT_P16* 
                 const uint16_t k = static_cast<uint16_t>(i * kCurrenciesPerPayment + j);
                 if (k >= currencies.n) break;
                 ReadInto(kP16Currency, Count(kP16Currency), &pay->currency[j], sizeof pay->currency[j],
-                         currencies.at[k].value, Bounded(currencies.at[k].length, kCurrencyArea));
+                         currencies.at[k].value, Bounded(cuts(currencies.at[k]).length, kCurrencyArea));
             }
         }
     }
-    return 0;
+    return cuts.Result();
 }
 
 uint32_t DecodeDmReport(const uint8_t* answer, uint16_t len, ST_DM_REPORT* report) {
+    Cuts cuts;
     Found dm;
-    if (!ReportGroup(VOD_TAG_GROUP_AYLIK_RAPOR_VERISI, answer, len, &dm)) return APP_ERR_MISSING_PARAMETER;
+    if (!ReportGroup(VOD_TAG_GROUP_AYLIK_RAPOR_VERISI, answer, len, &dm, &cuts)) return APP_ERR_MISSING_PARAMETER;
     ReadInto(kDmFields, Count(kDmFields), report, sizeof *report, dm.value, dm.length);
     uint8_t* base = reinterpret_cast<uint8_t*>(report);
     for (const DmText& t : kDmTexts) {
@@ -525,9 +531,9 @@ uint32_t DecodeDmReport(const uint8_t* answer, uint16_t len, ST_DM_REPORT* repor
         Found g;
         if (!cursor.Next(&g.value, &g.length)) break;
         ReadInto(kDmVat, Count(kDmVat), &report->stKDV_Grubu[i], sizeof report->stKDV_Grubu[i], g.value,
-                 Bounded(g.length, kRecordArea));
+                 Bounded(cuts(g).length, kRecordArea));
     }
-    return 0;
+    return cuts.Result();
 }
 
 }  // namespace function

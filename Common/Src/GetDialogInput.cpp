@@ -246,6 +246,8 @@ uint32_t dialogs::ReadDialogAnswer(const uint8_t* answer, uint16_t len, uint16_t
     const uint8_t* group = nullptr;
     uint16_t glen = FindReplyGroup(answer, len, &group);
     if (glen == 0) return APP_ERR_MISSING_PARAMETER;
+    // A length past the group or the body is malformed: what is read stays, the result is 0x823.
+    const uint32_t whole = ListCut(answer, len) || ListCut(group, glen) ? APP_ERR_MISSING_PARAMETER : 0;
     if (glen > area) glen = area;
     ZepTlvCursor code(VOD_FISCALPRINTER_MODE_RETURN_CODE, group, glen);
     const uint8_t* v = nullptr;
@@ -263,13 +265,15 @@ uint32_t dialogs::ReadDialogAnswer(const uint8_t* answer, uint16_t len, uint16_t
         const AnswerField field = {tagId, 1, AnswerForm::Raw, 0, false};
         StoreField(field, slots, v, n);
     }
-    return 0;
+    return whole;
 }
 
 uint32_t dialogs::ReadBarcodeAnswer(const uint8_t* answer, uint16_t len, uint32_t* resultCode, char* barcodes) {
     const uint8_t* group = nullptr;
     uint16_t glen = FindReplyGroup(answer, len, &group);
     if (glen == 0) return APP_ERR_MISSING_PARAMETER;
+    const uint16_t full = glen;
+    const uint32_t whole = ListCut(answer, len) || ListCut(group, glen) ? APP_ERR_MISSING_PARAMETER : 0;
     if (glen > kAnswerArea) glen = kAnswerArea;
     ZepTlvCursor code(VOD_FISCALPRINTER_MODE_RETURN_CODE, group, glen);
     const uint8_t* v = nullptr;
@@ -283,7 +287,8 @@ uint32_t dialogs::ReadBarcodeAnswer(const uint8_t* answer, uint16_t len, uint32_
     };
     StoreField(fields[0], slots, v, n);
     if (n == 0) return APP_ERR_MISSING_PARAMETER;
-    if (ReadFields(&fields[1], 1, slots, group, glen) != 0) return APP_ERR_MISSING_PARAMETER;
+    // In a malformed group the barcodes ahead of the fault are still joined.
+    if (ReadFieldsWithin(&fields[1], 1, slots, group, glen, full) != 0 && !whole) return APP_ERR_MISSING_PARAMETER;
 
     // Each barcode is cut so that the text and its terminator fit; once the
     // buffer is full the joining ends with the terminator in its last byte.
@@ -302,7 +307,7 @@ uint32_t dialogs::ReadBarcodeAnswer(const uint8_t* answer, uint16_t len, uint32_
             if (pos < kLast) barcodes[pos++] = c;
     }
     if (returned) barcodes[pos] = 0;
-    return 0;
+    return whole;
 }
 
 // ================================================================================

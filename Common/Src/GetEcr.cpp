@@ -363,20 +363,6 @@ constexpr ExportDef DataExport(const char* name) {
 // A TLV whose length runs past its list makes the list malformed, never a
 // list without that item: the reader keeps what it read and gives 0x823.
 
-// True when the cursor, walking the whole list, meets such a TLV.
-bool RunsPast(const uint8_t* list, uint16_t len) {
-    ZepTlvCursor cursor(0, list, len);
-    const uint8_t* value = nullptr;
-    uint16_t length = 0;
-    while (cursor.Next(&value, &length)) {
-    }
-    return cursor.Malformed();
-}
-
-uint32_t WholeAnswer(uint32_t rc, const uint8_t* answer, uint16_t len) {
-    return rc == 0 && RunsPast(answer, len) ? APP_ERR_MISSING_PARAMETER : rc;
-}
-
 struct WholeRead {
     AnswerHook read;
     void* ctx;
@@ -384,7 +370,7 @@ struct WholeRead {
 
 uint32_t ReadWhole(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
     const WholeRead& w = *static_cast<const WholeRead*>(ctx);
-    return WholeAnswer(w.read(result, answer, len, w.ctx), answer, len);
+    return UnlessCut(w.read(result, answer, len, w.ctx), answer, len);
 }
 
 // Every getter's request: its reader, then the answer's own check.
@@ -456,7 +442,8 @@ uint32_t ReadCountPair(uint32_t tag, const uint8_t* answer, uint16_t len, uint8_
         {tag, 0, AnswerForm::Raw, 0, true, 1, 0, 0},
         {tag, 1, AnswerForm::Raw, 0, true, 2, 0, 0},
     };
-    return ReadFields(fields, 2, slots, answer, len);
+    // As the table counts: the rows after them are read up to a fault.
+    return ReadFieldsWithin(fields, 2, slots, answer, len, kCutIsEnd);
 }
 
 // ---- Tables: the row walker -------------------------------------------------------
@@ -544,7 +531,9 @@ uint32_t ReadRows(uint32_t, const uint8_t* answer, uint16_t len, void* ctx) {
         {t.count, 0, AnswerForm::Raw, 0, true},
         {VOD_EXT_DEVICE_KASIYER_INDEX, 1, AnswerForm::Raw, 0, true},
     };
-    uint32_t rc = ReadFields(counts, r.currentCashier ? 2 : 1, countSlots, answer, len);
+    // The counts stand ahead of the rows: a fault further on leaves the rows
+    // before it to be read, and the verdict on the answer to its caller.
+    uint32_t rc = ReadFieldsWithin(counts, r.currentCashier ? 2 : 1, countSlots, answer, len, kCutIsEnd);
     if (rc != 0) return rc;
     // The cashier table reads every row the ECR has and keeps what fits.
     const uint32_t rows = r.currentCashier ? *r.total : r.asked;
@@ -553,7 +542,7 @@ uint32_t ReadRows(uint32_t, const uint8_t* answer, uint16_t len, void* ctx) {
     for (uint32_t k = 0; k < rows; ++k) {
         const uint8_t* group = nullptr;
         uint16_t glen = 0;
-        if (!cursor.Next(&group, &glen) || RunsPast(group, glen)) return APP_ERR_MISSING_PARAMETER;
+        if (!cursor.Next(&group, &glen) || ListCut(group, glen)) return APP_ERR_MISSING_PARAMETER;
         if (glen > t.area) glen = t.area;
         const bool keep = *r.received < r.asked;
         const AnswerSlot slot[] = {{keep ? r.records + static_cast<size_t>(*r.received) * t.recordSize : spare,
@@ -689,7 +678,7 @@ uint32_t ReadPlu(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx
     const uint8_t* group = nullptr;
     uint16_t glen = 0;
     if (!cursor.Next(&group, &glen)) return APP_ERR_MISSING_PARAMETER;
-    const bool malformed = RunsPast(group, glen);
+    const bool malformed = ListCut(group, glen);
     if (glen > kPluGroupArea) glen = kPluGroupArea;
     const AnswerSlot slot[] = {{p.plu, sizeof *p.plu}};
     ReadFields(kPluFields, sizeof kPluFields / sizeof kPluFields[0], slot, group, glen);
@@ -753,7 +742,7 @@ bool ReadCurrencies(ST_EXCHANGE_PROFILE& p, const uint8_t* group, uint16_t len) 
         const uint8_t* c = nullptr;
         uint16_t clen = 0;
         if (!cursor.Next(&c, &clen)) break;
-        if (RunsPast(c, clen)) return false;
+        if (ListCut(c, clen)) return false;
         if (clen > kCurrencyArea) clen = kCurrencyArea;
         uint8_t index = 0;
         // A currency without an index, or beyond the six, is passed over.
@@ -774,7 +763,7 @@ uint32_t ReadProfiles(uint32_t result, const uint8_t* answer, uint16_t len, void
         const uint8_t* g = nullptr;
         uint16_t glen = 0;
         if (!cursor.Next(&g, &glen)) break;
-        if (RunsPast(g, glen)) return APP_ERR_MISSING_PARAMETER;
+        if (ListCut(g, glen)) return APP_ERR_MISSING_PARAMETER;
         if (glen > kProfileArea) glen = kProfileArea;
         uint8_t index = 0;
         if (!ReadByte(VOD_EXT_DEVICE_OKC_DOVIZ_PROFILE_INDEX, g, glen, &index)) continue;
@@ -1197,5 +1186,5 @@ uint32_t ReadHeld(DataReader reader, const uint8_t* answer, uint16_t len, void* 
 
 uint32_t ecrdata::ReadDataAnswer(DataReader reader, const uint8_t* answer, uint16_t len, void* records,
                                  uint8_t rows, uint8_t* first, uint8_t* second, uint16_t* current) {
-    return WholeAnswer(ReadHeld(reader, answer, len, records, rows, first, second, current), answer, len);
+    return UnlessCut(ReadHeld(reader, answer, len, records, rows, first, second, current), answer, len);
 }

@@ -120,7 +120,9 @@ uint32_t ReadFileList(ST_FILE_INFO* files, uint16_t count, uint16_t* filesRead, 
 
 // The result-table builders over a database answer body (the request
 // functions', the fuzz target's and the benchmark's): 0, 0xF022 with every
-// table of the call released and the record cleared, or (captions) 0x823.
+// table of the call released and the record cleared, or (captions) 0x823;
+// 0x823 as well when a column group holds a length past the group, with
+// the tables built so far kept.
 uint32_t BuildExecuteTables(ST_DATABASE_RESULT* r, const uint8_t* answer, size_t len);
 uint32_t BuildCaptionTables(ST_DATABASE_RESULT* r, const uint8_t* answer, size_t len);
 // announced: the row count the answer gives; fewer rows keep none.

@@ -359,10 +359,11 @@ TEST_P(Get, AnswersTheChecksRefuse) {
     struct Case {
         DataFault fault;
         uint32_t expect;
+        uint8_t received;
     } cases[] = {
-        {DataFault::WrongFamily, 0x824},
-        {DataFault::NoErrorCode, 0x823},
-        {DataFault::ErrorCode, 0x823},   // DFEF06 = 20 83
+        {DataFault::WrongFamily, 0x824, 0},
+        {DataFault::NoErrorCode, 0x823, 0},
+        {DataFault::ErrorCode, 0x823, 0},   // DFEF06 = 20 83
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -370,7 +371,7 @@ TEST_P(Get, AnswersTheChecksRefuse) {
         uint8_t total = 77, received = 0;
         auto rates = Records<ST_TAX_RATE>(2);
         EXPECT_EQ(FP3_GetTaxRates(hInt, &total, &received, rates.data(), 2), c.expect);
-        EXPECT_EQ(received, c.expect ? 0 : 2);
+        EXPECT_EQ(received, c.received);
     }
 }
 

@@ -113,10 +113,11 @@ TEST_P(FileSystem, ReadsFillTheBufferAndReportTheLengthSent) {
     EXPECT_EQ(got, 0);
     EXPECT_EQ(FP3_FileSystem_FileRead(hInt, "/NONE", 0, 0, buf.data(), 512, &got), 0x823u);
     EXPECT_EQ(buf[512], 0xEE);
-    // A TLV that runs past the body ends the answer: what came before it counts.
+    // A TLV that runs past the body is malformed: 0x823, what came before it is read.
     model.Update([](SimStorageState& s) { s.fsReturnCode.reset(); });
     model.SetFault(StorageFault::PastBody);
-    EXPECT_EQ(FP3_FileSystem_FileRead(hInt, "/BIG", 0, 0, buf.data(), 512, &got), 0u);
+    got = 1;
+    EXPECT_EQ(FP3_FileSystem_FileRead(hInt, "/BIG", 0, 0, buf.data(), 512, &got), 0x823u);
     EXPECT_EQ(got, 512);
 }
 

@@ -178,11 +178,14 @@ TEST_P(Journal, AnswerChecksAndFaults) {
     struct Case {
         StorageFault fault;
         uint32_t result;
+        bool read;   // the items ahead of the fault are read
     } cases[] = {
-        {StorageFault::WrongFamily, 0x824},
-        {StorageFault::NoErrorCode, 0x823},
-        {StorageFault::ErrorCode, 911},
-        {StorageFault::PastBody, 0},
+        {StorageFault::WrongFamily, 0x824, false},
+        {StorageFault::NoErrorCode, 0x823, false},
+        {StorageFault::ErrorCode, 911, false},
+        // A length past the body is malformed, not the end of the answer.
+        {StorageFault::PastBody, 0x823, true},
+        {StorageFault::None, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -192,7 +195,7 @@ TEST_P(Journal, AnswerChecksAndFaults) {
         const ST_EKU_APP_INFO before = a;
         uint16_t len = 77;
         EXPECT_EQ(FP3_FunctionEkuReadData(hInt, &len, &a, kTimeout), c.result);
-        if (c.result != 0) {
+        if (!c.read) {
             EXPECT_EQ(len, 0);
             EXPECT_EQ(memcmp(&a, &before, sizeof a), 0);
         } else {

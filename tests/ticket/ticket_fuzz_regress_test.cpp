@@ -186,12 +186,12 @@ TEST_F(FuzzRegress, EntriesCountAsTheSearchCountsThem) {
 }
 
 // A TLV whose value runs past the end of the answer ends the list: neither
-// it nor anything after its header is read.
+// it nor anything after its header is read, and the answer is malformed.
 TEST_F(FuzzRegress, CutEntryEndsTheList) {
     Tlv body;
     body.Append(Announce(5)).Append(Line(1, "WHOLE")).Append(Line(2, "CUT"));
     const uint16_t whole = static_cast<uint16_t>(body.size() - 10);
-    ASSERT_EQ(0u, parse_FP3(&hTrx, recs.get(), &count, kAnswer, body.bytes.data(), whole, ticket.get()));
+    ASSERT_EQ(0x823u, parse_FP3(&hTrx, recs.get(), &count, kAnswer, body.bytes.data(), whole, ticket.get()));
     ASSERT_EQ(1, ticket->numberOfPrinterLinesInThis);
     EXPECT_EQ(std::string("WHOLE"), std::string(ticket->stPrinterCopy[0].line));
     EXPECT_EQ(0u, ticket->stPrinterCopy[1].Flag);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -430,13 +431,15 @@ TEST_F(Parse, TicketHeaderFieldsAndTheirBounds) {
 
 // A rule takes the n-th occurrence of its tag as the search counts them:
 // inside a search group in place, an empty one counted (and clearing its
-// field), a cut TLV ending the list for every rule after it.
+// field), a cut TLV ending the list for every rule after it (and the parse
+// with 0x823, the rules before it stored).
 TEST_F(Parse, HeaderRulesCountOccurrencesAsTheSearchDoes) {
     struct Case {
         const char* name;
         Tlv table;
         uint32_t calculated, refund;   // from the 1st and 2nd refund TLV; 0xEEEEEEEE untouched
         uint16_t zNo;
+        uint32_t rc = 0;
     };
     const uint32_t kUntouched = 0xEEEEEEEE;
     Tlv inGroup = Tlv().Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 14, 6);
@@ -457,16 +460,71 @@ TEST_F(Parse, HeaderRulesCountOccurrencesAsTheSearchDoes) {
                      kUntouched, 15, 0xEEEE});
     cases.push_back({"second only once", Tlv().Bcd(VOD_EXT_DEVICE_TAXFREE_REFUND_TUTARI, 14, 6), 14, kUntouched,
                      0xEEEE});
-    cases.push_back({"cut at the end", cut, 14, kUntouched, 0xEEEE});
+    cases.push_back({"cut at the end", cut, 14, kUntouched, 0xEEEE, 0x823});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto t = NewTicket(0xEE);
         t->size = 0;
         t->numberOfPrinterLinesInThis = 0;
-        EXPECT_EQ(0u, Run(Ok().Group(VOD_TAG_GROUP_TICKET_TABLOSU, c.table), t.get()));
+        EXPECT_EQ(c.rc, Run(Ok().Group(VOD_TAG_GROUP_TICKET_TABLOSU, c.table), t.get()));
         EXPECT_EQ(c.calculated, t->TaxFreeCalculated);
         EXPECT_EQ(c.refund, t->TaxFreeRefund);
         EXPECT_EQ(c.zNo, t->ZNo);
+    }
+}
+
+// A TLV whose length runs past its group or the answer is malformed, never
+// absent: the parse stores what it found ahead of it and gives 0x823; a
+// malformed reply group is not counted. The same answers whole parse.
+TEST_F(Parse, ALengthPastItsListIsMalformedNotAbsent) {
+    // DFEE77 claiming 64 bytes with 4 left (within a group) or 2 (at the end).
+    const std::vector<uint8_t> pastGroup = {0xDF, 0xEE, 0x77, 0x40, 0x41, 0x42, 0x43, 0x44};
+    const std::vector<uint8_t> pastBody = {0xDF, 0xEE, 0x77, 0x40, 0x41, 0x42};
+    auto withCut = [](Tlv list, bool cut, const std::vector<uint8_t>& bytes) {
+        if (cut) list.bytes.insert(list.bytes.end(), bytes.begin(), bytes.end());
+        return list;
+    };
+    struct Case {
+        const char* name;
+        std::function<Tlv(bool)> body;
+    };
+    const Case cases[] = {
+        {"second reply group",
+         [&](bool cut) {
+             return Ok().Group(VOD_TAG_GROUP_COMMON, Reply(0, 0, 3))
+                 .Group(VOD_TAG_GROUP_COMMON, withCut(Reply(5, 1, 4), cut, pastGroup));
+         }},
+        {"item group of the ticket table",
+         [&](bool cut) {
+             Tlv item;
+             item.U16(VOD_EXT_DEVICE_FIS_ITEM_INDEX, 2).Text(VOD_EXT_DEVICE_FIS_ITEM_ADI, "SU");
+             Tlv table;
+             table.U16(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 1).U16(VOD_EXT_DEVICE_FIS_ITEM_SAYISI, 1)
+                 .Group(VOD_TAG_GROUP_ITEM_TABLOSU, withCut(item, cut, pastGroup));
+             return Ok().Group(VOD_TAG_GROUP_COMMON, Reply(5, 1, 4)).Group(VOD_TAG_GROUP_TICKET_TABLOSU, table);
+         }},
+        {"last TLV of the answer",
+         [&](bool cut) { return withCut(Ok().Group(VOD_TAG_GROUP_COMMON, Reply(5, 1, 4)), cut, pastBody); }},
+    };
+    for (const Case& c : cases) {
+        for (bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (cut ? ", cut" : ", whole"));
+            recs.reset(new Records);
+            count = 0xBEEF;
+            auto t = NewTicket();
+            const Tlv body = c.body(cut);
+            EXPECT_EQ(cut ? 0x823u : 0u, Run(body, t.get()));
+            const bool two = std::string(c.name) == "second reply group";
+            EXPECT_EQ(two && !cut ? 2u : 1u, count);   // a malformed group is not counted
+            // The fields read ahead of the fault are stored.
+            const ST_MULTIPLE_RETURN_CODE& last = recs->r[two ? 1 : 0];
+            EXPECT_EQ(5u, last.retcode);
+            EXPECT_EQ(4u, last.subCommand);
+            if (std::string(c.name) == "item group of the ticket table") {
+                EXPECT_EQ(1u, t->numberOfItemsInThis);
+                EXPECT_EQ("SU", std::string(t->SaleInfo[2].Name));
+            }
+        }
     }
 }
 
@@ -900,12 +958,12 @@ TEST_F(Parse, OversizedValuesAreCutAtTheirBounds) {
     EXPECT_EQ(1u, t->numberOfItemsInThis);
     EXPECT_EQ('\0', t->SaleInfo[4].Name[0]);
 
-    // A value whose length runs past the answer is not taken.
+    // A value whose length runs past the answer is not taken: the answer is malformed.
     std::vector<uint8_t> lying = Ok().bytes;
     const uint8_t claim[] = {0xDF, 0x74, 0x82, 0xFF, 0xF0, 0xDF, 0xED, 0x16, 0x04, 1, 2, 3, 4};
     lying.insert(lying.end(), claim, claim + sizeof claim);
     t = NewTicket();
-    EXPECT_EQ(0u, parse_FP3(&hTrx, recs->r, &count, kAnswer, lying.data(),
+    EXPECT_EQ(0x823u, parse_FP3(&hTrx, recs->r, &count, kAnswer, lying.data(),
                             static_cast<uint16_t>(lying.size()), t.get()));
     EXPECT_EQ(0u, t->TransactionFlags);
 
