@@ -591,7 +591,7 @@ int32_t CVovConnection::SendSocket(int fd, int wakeFd, const uint8_t* data, int3
 }
 
 int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int32_t* socketError,
-                                bool traceData) {
+                                bool traceData, uint32_t limitMs) {
     if (socketError) *socketError = 0;
     VOV_TRACE(owner_, COMM, "Receive Waiting : Len = %d (TO=%d)", static_cast<int>(n),
               static_cast<int>(timeout));
@@ -602,10 +602,12 @@ int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int3
         if (!use || !buf) return -1;
         isSocket = use.isSocket();
         if (isSocket) {
-            got = ReceiveSocket(use.fd(), use.wake(), buf, n, timeout, socketError);
+            uint32_t wait = TcpReadWaitMs(timeout);
+            got = ReceiveSocket(use.fd(), use.wake(), buf, n, wait < limitMs ? wait : limitMs,
+                                socketError);
         } else {
             SetSerialTimeouts(timeout, Saturate(3ull * settings_.InterCharacterTimeOut), 0, 2, 2);
-            got = ReceiveSerial(use.fd(), use.wake(), buf, n);
+            got = ReceiveSerial(use.fd(), use.wake(), buf, n, limitMs);
         }
     }
     if (got >= 0 && traceData)
@@ -615,8 +617,9 @@ int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int3
     return got;
 }
 
-int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n) {
+int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs) {
     uint32_t total = Saturate(uint64_t(readTotalMultiplier_) * n + readTotalConstant_);
+    if (limitMs < total) total = limitMs;
     uint32_t gap = readInterval_;
     uint32_t start = vovplat::TickCountMs();
     uint32_t last = start;
@@ -661,9 +664,8 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
 }
 
 int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n,
-                                      uint32_t timeout, int32_t* socketError) {
+                                      uint32_t wait, int32_t* socketError) {
     if (n == 0) return 0;
-    uint32_t wait = TcpReadWaitMs(timeout);
     uint32_t start = vovplat::TickCountMs();
     int32_t code = 0;
     for (;;) {

@@ -44,9 +44,12 @@ public:
     // came, after timeout ms in all, or at a gap of the read interval after the
     // first byte (a timeout of 0 takes what is already there). TCP: returns
     // what one read brings, waiting at least 3000 ms.
-    // traceData false leaves the "Reading :" dump to the caller.
+    // traceData false leaves the "Reading :" dump to the caller. limitMs,
+    // when given, ends the read after that many ms whatever the time-outs
+    // above say (a TCP read times out then, a serial read returns what came).
+    static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
     int32_t Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int32_t* socketError = nullptr,
-                    bool traceData = true);
+                    bool traceData = true, uint32_t limitMs = kNoLimit);
     // TCP: whether a byte is waiting or arrives within ms (the end of the
     // stream does not count).
     bool InputArrivesWithin(uint32_t ms);
@@ -97,8 +100,8 @@ private:
     Wait WaitFor(int fd, short events, int wakeFd, uint32_t ms, short* revents);
     int32_t SendSerial(int fd, int wakeFd, const uint8_t* data, int32_t n);
     int32_t SendSocket(int fd, int wakeFd, const uint8_t* data, int32_t n);
-    int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n);
-    int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t timeout,
+    int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs);
+    int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t waitMs,
                           int32_t* socketError);
 
     CVovInterface* owner_;

@@ -366,6 +366,28 @@ uint64_t FrameDeadlineMs(uint32_t timeout, int32_t declared) {
     return uint64_t(timeout) + kFrameMsPerByte * uint64_t(declared > 0 ? declared : 0);
 }
 
+namespace {
+
+// Once the length is known, no read may wait past the frame's bound: a peer
+// that trickles its bytes is ended at the bound, not one gap later.
+uint32_t FrameTimeLeft(const CVovFrameParser& parser, uint32_t timeout, uint32_t answerBegan) {
+    if (!parser.LengthKnown()) return CVovConnection::kNoLimit;
+    uint64_t bound = FrameDeadlineMs(timeout, parser.Expected());
+    uint32_t since = CVovConnection::ElapsedSince(answerBegan);
+    if (since >= bound) return 0;
+    uint64_t left = bound - since;
+    return left >= CVovConnection::kNoLimit ? CVovConnection::kNoLimit - 1 : static_cast<uint32_t>(left);
+}
+
+uint32_t FrameNotComplete(CVovInterface* iface, const CVovFrameParser& parser, uint32_t timeout) {
+    VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
+              static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
+              static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
+    return DLL_RETCODE_INTERCHAR_TIMEOUT;
+}
+
+}  // namespace
+
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
                       uint32_t timeout) {
     CVovConnection* c = iface->connection;
@@ -400,9 +422,15 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             break;
         }
         int32_t socketError = 0;
-        int32_t got = c->Receive(raw + rawLen, want, readTimeout, &socketError, false);
+        int32_t got = c->Receive(raw + rawLen, want, readTimeout, &socketError, false,
+                                 FrameTimeLeft(parser, timeout, answerBegan));
         VOV_TRACE(iface, COMM, "Waiting Len:%d, RVC Len:%d: TimeOunt:%d", static_cast<int>(want),
                   static_cast<int>(got), static_cast<int>(readTimeout));
+        bool nothing = got == 0 || (got < 0 && socketError == kWsaTimedOut);
+        if (nothing && FrameTimeLeft(parser, timeout, answerBegan) == 0) {
+            result = FrameNotComplete(iface, parser, timeout);
+            break;
+        }
         if (got < 0) {
             if (!tcp) {
                 result = DLL_RETCODE_DATA_RECV_ERR;
@@ -451,10 +479,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
         if (r == CVovFrameParser::kMore) {
             if (parser.LengthKnown() &&
                 CVovConnection::ElapsedSince(answerBegan) > FrameDeadlineMs(timeout, parser.Expected())) {
-                VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
-                          static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
-                          static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
-                result = DLL_RETCODE_INTERCHAR_TIMEOUT;
+                result = FrameNotComplete(iface, parser, timeout);
                 break;
             }
             continue;
