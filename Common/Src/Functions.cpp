@@ -319,14 +319,18 @@ void ConvertPairingBufferToV3(uint8_t* buf, uint16_t* len, uint16_t max) {
 namespace {
 
 // The request on its way out: header, the caller's TLVs, the regrouping.
+// *used: how far send was written (the regrouping writes its result over
+// the flat request, and the header may fill the buffer when it overflows).
 int32_t BuildRequest(CVovInterface* iface, uint32_t type, const uint8_t* buf, int32_t len,
-                     uint8_t* send, uint16_t* sendLen, uint32_t* sentNumber) {
+                     uint8_t* send, uint16_t* sendLen, uint32_t* sentNumber, size_t* used) {
     uint16_t headerLen = AddMessageHeader(iface, send, kMessageBufferSize, sentNumber);
     uint32_t total = static_cast<uint32_t>(headerLen) + static_cast<uint32_t>(len);
     if (headerLen > kMessageBufferSize || total >= kMessageBufferSize) {
+        *used = kMessageBufferSize;
         VOV_TRACE(iface, FUNCTION, "SendToOkc: Memory Overflow: sendBufferLen:%d", (int)total);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
+    *used = total;
     memcpy(send + headerLen, buf, static_cast<size_t>(len));
     *sendLen = static_cast<uint16_t>(total);
     VOV_TRACE_TLV(iface, ZAD3TAGS, "V1:", type, send, *sendLen);
@@ -413,26 +417,29 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", "SendToOkc", timeout);
     CVovAutoLock hold(&iface->lock);
     int32_t result = 0;
-    BufferHolder answerHold, sendHold;
     uint32_t sentNumber = 0;
     uint16_t sendLen = 0;
     uint32_t receivedLen = 0;
     int32_t bodyLen = -1;
+    size_t sendUsed = 0;
 
-    answerHold.p = AllocBuffer(kMessageBufferSize);
-    if (!answerHold.p) {
+    // The interface's buffers, all zero between commands.
+    static_assert(kMessageBufferSize == kExchangeBufferSize, "a command's buffers hold the largest message");
+    uint8_t* answer = VovExchangeBuffers::Take(&iface->exchange.answer);
+    uint8_t* send = answer ? VovExchangeBuffers::Take(&iface->exchange.request) : nullptr;
+    if (!answer) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for tmpbuffer");
         result = DLL_RETCODE_MEMORY_ERROR;
-    } else if (!(sendHold.p = AllocBuffer(kMessageBufferSize))) {
+    } else if (!send) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for sendBuffer");
         result = DLL_RETCODE_MEMORY_ERROR;
     } else if (!buf || !len || !replyType || *len < 0) {
         result = DLL_RETCODE_POS_DATA_ERR;
     }
-    uint8_t* answer = static_cast<uint8_t*>(answerHold.p);
-    uint8_t* send = static_cast<uint8_t*>(sendHold.p);
-    if (result == 0) result = BuildRequest(iface, type, buf, *len, send, &sendLen, &sentNumber);
+    if (result == 0) result = BuildRequest(iface, type, buf, *len, send, &sendLen, &sentNumber, &sendUsed);
+    if (sendLen > sendUsed) sendUsed = sendLen;
     if (result == 0) result = ApplyCapabilities(iface, &type, send, &sendLen);
+    if (sendLen > sendUsed) sendUsed = sendLen;
     if (result == 0) result = ExchangeWhileBusy(iface, type, send, sendLen, answer, &receivedLen, timeout);
     if (result == 0)
         result = UnwrapOkcAnswer(iface, answer, receivedLen, sentNumber, buf, replyType, &bodyLen);
@@ -440,6 +447,8 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
     if (answerLen && bodyLen >= 0) *answerLen = bodyLen;
     // A password dialog's value tag served this command's dumps only.
     ZepCarrySecretTag(0);
+    ClearBuffer(send, sendUsed);
+    ClearBuffer(answer, receivedLen < kMessageBufferSize ? receivedLen : kMessageBufferSize);
 
     TraceExit(iface, kSourceFile, __LINE__, "SendToOkc", static_cast<uint32_t>(result));
     return result;

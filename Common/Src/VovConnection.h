@@ -100,6 +100,9 @@ private:
     Wait WaitFor(int fd, short events, int wakeFd, uint32_t ms, short* revents);
     int32_t SendSerial(int fd, int wakeFd, const uint8_t* data, int32_t n);
     int32_t SendSocket(int fd, int wakeFd, const uint8_t* data, int32_t n);
+    void StoreSerialTimeouts(uint32_t readTotalConstant, uint32_t readInterval,
+                             uint32_t readTotalMultiplier, uint32_t writeTotalMultiplier,
+                             uint32_t writeTotalConstant);
     int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs);
     int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t waitMs,
                           int32_t* socketError);
@@ -109,9 +112,10 @@ private:
     mutable std::mutex fdLock_;   // a leaf lock: nothing is traced or locked under it
     int socket_ = -1;
     int serial_ = -1;
-    int wake_ = -1;               // eventfd that ends a wait when another thread closes
+    int wake_ = -1;               // eventfd that ends a wait when another thread closes (one per object)
     int users_ = 0;
     bool closing_ = false;
+    bool awaitingAnswer_ = false;  // a socket write came last: the next read waits first
     // Serial time-outs (ms), as a port driver would hold them.
     uint32_t readTotalConstant_ = 0;
     uint32_t readInterval_ = 0;
