@@ -100,11 +100,6 @@ struct GroupContent {
     }
 };
 
-struct BufferHolder {
-    void* p = nullptr;
-    ~BufferHolder() { FreeBuffer(p); }
-};
-
 uint16_t ZepVersionForRequest(CVovInterface* iface) {
     return static_cast<uint16_t>(GetZepVersion(iface));
 }
@@ -179,30 +174,54 @@ uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max) {
     return zepSetTLVEx(buf, max, kTagDataFlag, kFlag, sizeof kFlag);
 }
 
+namespace {
+
+// The regrouping's three large groups in the interface's buffers (all zero
+// between commands); whatever a group wrote is wiped when the regrouping ends.
+class GroupBuffers {
+public:
+    explicit GroupBuffers(VovExchangeBuffers& b) : b_(b) {}
+    ~GroupBuffers() {
+        // A group that ran full may have been written up to its limit.
+        for (GroupContent* g : {top, df41, df6e})
+            if (g) ClearBuffer(g->data, g->full ? g->limit : g->len);
+    }
+    GroupBuffers(const GroupBuffers&) = delete;
+    GroupBuffers& operator=(const GroupBuffers&) = delete;
+    // Null (after its line) when a buffer cannot be had.
+    uint8_t* Take(CVovInterface* iface, uint8_t** slot, const char* line) {
+        uint8_t* p = VovExchangeBuffers::Take(slot);
+        if (!p) VOV_TRACE(iface, GENERAL, "%s", line);
+        return p;
+    }
+    VovExchangeBuffers& b_;
+    GroupContent* top = nullptr;
+    GroupContent* df41 = nullptr;
+    GroupContent* df6e = nullptr;
+};
+
+}  // namespace
+
 int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint16_t* len) {
-    BufferHolder mainBuf, df41Buf, df6eBuf;
-    mainBuf.p = AllocBuffer(kMessageBufferSize);
-    if (!mainBuf.p) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for MainBuf");
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    df41Buf.p = AllocBuffer(kMessageBufferSize);
-    if (!df41Buf.p) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for TempBufferDF41");
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    df6eBuf.p = AllocBuffer(kMessageBufferSize);
-    if (!df6eBuf.p) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for TempBufferDF6E");
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
+    GroupBuffers groups(iface->exchange);
+    uint8_t* mainBuf = groups.Take(iface, &iface->exchange.groupTop, "Insufficient memory available for MainBuf");
+    if (!mainBuf) return DLL_RETCODE_MEMORY_ERROR;
+    uint8_t* df41Buf = groups.Take(iface, &iface->exchange.groupExternal,
+                                   "Insufficient memory available for TempBufferDF41");
+    if (!df41Buf) return DLL_RETCODE_MEMORY_ERROR;
+    uint8_t* df6eBuf = groups.Take(iface, &iface->exchange.groupBanking,
+                                   "Insufficient memory available for TempBufferDF6E");
+    if (!df6eBuf) return DLL_RETCODE_MEMORY_ERROR;
     uint8_t df02Data[100] = {};
     uint8_t df6fData[1024] = {};
-    GroupContent top{static_cast<uint8_t*>(mainBuf.p), 0, kMessageBufferSize, false};
+    GroupContent top{mainBuf, 0, kMessageBufferSize, false};
     GroupContent df02{df02Data, 0, sizeof df02Data, false};
     GroupContent df6f{df6fData, 0, sizeof df6fData, false};
-    GroupContent df41{static_cast<uint8_t*>(df41Buf.p), 0, kMessageBufferSize, false};
-    GroupContent df6e{static_cast<uint8_t*>(df6eBuf.p), 0, kMessageBufferSize, false};
+    GroupContent df41{df41Buf, 0, kMessageBufferSize, false};
+    GroupContent df6e{df6eBuf, 0, kMessageBufferSize, false};
+    groups.top = &top;
+    groups.df41 = &df41;
+    groups.df6e = &df6e;
 
     uint8_t version[2];
     IntToBcd(ZepVersionForRequest(iface), version, 2);
@@ -274,7 +293,8 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
                   (int)top.len, (int)max);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
-    memset(buf, 0, max);
+    // Nothing of the flat list stays behind the grouped one.
+    memset(buf, 0, inLen < max ? inLen : max);
     memcpy(buf, top.data, top.len);
     *len = static_cast<uint16_t>(top.len);
     return 0;

@@ -30,7 +30,7 @@ CVovInterface::CVovInterface() {
 }
 
 VovExchangeBuffers::~VovExchangeBuffers() {
-    for (uint8_t* p : {plain, send, receive, request, answer}) delete[] p;
+    for (uint8_t* p : {plain, send, receive, request, answer, groupTop, groupExternal, groupBanking}) delete[] p;
 }
 
 uint8_t* VovExchangeBuffers::Take(uint8_t** slot) {

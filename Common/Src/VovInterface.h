@@ -70,6 +70,9 @@ struct VovExchangeBuffers {
     uint8_t* receive = nullptr;   // "ReceiveBuffer": the message as it came
     uint8_t* request = nullptr;   // a command's request ("sendBuffer")
     uint8_t* answer = nullptr;    // a command's answer message ("tmpbuffer")
+    uint8_t* groupTop = nullptr;       // the regrouping's message ("MainBuf")
+    uint8_t* groupExternal = nullptr;  // its 0xDF41 group ("TempBufferDF41")
+    uint8_t* groupBanking = nullptr;   // its 0xDF6E group ("TempBufferDF6E")
     VovExchangeBuffers() = default;
     ~VovExchangeBuffers();
     VovExchangeBuffers(const VovExchangeBuffers&) = delete;

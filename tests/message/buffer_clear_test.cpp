@@ -107,11 +107,11 @@ TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
     struct Row {
         uint32_t type;
         const Bytes* flat;
-        int buffers;   // released: 3 regrouping (+ 1 compression)
+        int buffers;   // released: the compression's
     };
     const VovExchangeBuffers& kept = link.Interface()->exchange;
-    for (const Row& row : {Row{0xFF8A81u, &secret, 3}, Row{0xFF8B81u, &secret, 3},
-                           Row{0xFF8A81u, &longer, 4}, Row{0xFF8B81u, &longer, 4}}) {
+    for (const Row& row : {Row{0xFF8A81u, &secret, 0}, Row{0xFF8B81u, &secret, 0},
+                           Row{0xFF8A81u, &longer, 1}, Row{0xFF8B81u, &longer, 1}}) {
         std::vector<uint8_t> buf(kMessageBufferSize, 0);
         memcpy(buf.data(), row.flat->data(), row.flat->size());
         int32_t len = static_cast<int32_t>(row.flat->size());
@@ -123,7 +123,8 @@ TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
         }
         EXPECT_GE(r.seen, row.buffers) << std::hex << row.type << " " << row.flat->size();
         EXPECT_EQ(r.dirty, 0) << std::hex << row.type << " " << row.flat->size();
-        for (const uint8_t* b : {kept.plain, kept.send, kept.receive, kept.request, kept.answer}) {
+        for (const uint8_t* b : {kept.plain, kept.send, kept.receive, kept.request, kept.answer, kept.groupTop,
+                                 kept.groupExternal, kept.groupBanking}) {
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(std::count(b, b + kExchangeBufferSize, 0), long(kExchangeBufferSize))
                 << std::hex << row.type << " " << row.flat->size();
