@@ -105,7 +105,7 @@ void Run(benchmark::State& state, Command command, Line line, LogMode mode) {
     }
     LineWorld& lw = *w.lines[line == Line::Pty];
     SimEcrLink& link = *lw.link;
-    std::unique_ptr<ST_TICKET> ticket(new ST_TICKET);
+    std::unique_ptr<ST_TICKET> ticket(new ST_TICKET());
     simecr::Bytes request;
     SetLogMode(mode);
     rawline::RunAgainstFloor(
@@ -117,7 +117,6 @@ void Run(benchmark::State& state, Command command, Line line, LogMode mode) {
                 return FP3_Echo(link.Handle(), &echo, kTimeout) == 0;
             }
             ST_ITEM item = Item();
-            memset(ticket.get(), 0, sizeof *ticket);
             return FP3_ItemSale(link.Handle(), lw.trx, &item, ticket.get(), kTimeout) == 0;
         },
         [&] { request = link.Transport().Requests().back(); },
