@@ -526,6 +526,7 @@ void CVovConnection::Flush() {
         if (!use || use.isSocket()) return;
         VOV_TRACE(owner_, COMM, "************ FLUSH ************");
         tcflush(use.fd(), TCIOFLUSH);
+        awaitingAnswer_ = true;
     }
     uint8_t local[1024];
     for (int i = 0; i < kFlushReadsMax; ++i) {
@@ -572,6 +573,7 @@ int32_t CVovConnection::SendSerial(int fd, int wakeFd, const uint8_t* data, int3
         }
         if (r == Wait::TimedOut) break;
     }
+    if (sent > 0) awaitingAnswer_ = true;
     return sent;
 }
 
@@ -650,6 +652,17 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
     uint32_t last = start;
     uint32_t got = 0;
     bool readyBefore = false;
+    // Right after a write or a flush nothing can be waiting yet: wait before
+    // the first read rather than find the line empty.
+    if (awaitingAnswer_) {
+        awaitingAnswer_ = false;
+        short revents = 0;
+        Wait w = total ? WaitFor(fd, POLLIN, wakeFd, total, &revents) : Wait::TimedOut;
+        if (w == Wait::Woken || w == Wait::Failed || (w == Wait::Ready && !(revents & POLLIN))) {
+            VOV_TRACE(owner_, COMM, "Serial port : Receive Error!! GetLastError = %d", EIO);
+            return -1;
+        }
+    }
     while (got < n) {
         ssize_t r = read(fd, buf + got, n - got);
         if (r > 0) {

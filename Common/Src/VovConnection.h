@@ -115,7 +115,7 @@ private:
     int wake_ = -1;               // eventfd that ends a wait when another thread closes (one per object)
     int users_ = 0;
     bool closing_ = false;
-    bool awaitingAnswer_ = false;  // a socket write came last: the next read waits first
+    bool awaitingAnswer_ = false;  // a write or a flush came last: the next read waits first
     // Serial time-outs (ms), as a port driver would hold them.
     uint32_t readTotalConstant_ = 0;
     uint32_t readInterval_ = 0;
