@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -122,13 +123,23 @@ inline double ThreadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 // lib and floor each make one exchange and say whether it worked; after
-// lib, prepare (untimed) may take what the floor is to send.
+// lib, prepare (untimed) may take what the floor is to send. The pairs run
+// in turns, so that the load of a shared machine falls on both alike; the
+// figures are medians over the pairs (beyond_us the median of the pairs'
+// differences), which one pair that the machine held up does not move.
 template <typename Lib, typename Prepare, typename Floor>
-void RunAgainstFloor(benchmark::State& state, int pauseMs, Lib lib, Prepare prepare, Floor floor) {
+void RunAgainstFloor(benchmark::State& state, int pauseMs, Lib lib, Prepare prepare, Floor floor,
+                     double targetBeyondUs = kTargetBeyondUs) {
     using Clock = std::chrono::steady_clock;
-    double libSum = 0, floorSum = 0, libCpu = 0, floorCpu = 0;
-    int n = 0;
+    std::vector<double> libMs, floorMs, beyondUs, libCpuUs, floorCpuUs;
     for (auto _ : state) {
         double c0 = ThreadCpuSeconds();
         Clock::time_point t0 = Clock::now();
@@ -141,30 +152,31 @@ void RunAgainstFloor(benchmark::State& state, int pauseMs, Lib lib, Prepare prep
         ok = ok && floor();
         Clock::time_point t3 = Clock::now();
         double c3 = ThreadCpuSeconds();
-        libCpu += c1 - c0;
-        floorCpu += c3 - c2;
         if (!ok) {
             state.SkipWithError("exchange failed");
             break;
         }
         double libS = std::chrono::duration<double>(t1 - t0).count();
+        double floorS = std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(libS);
-        libSum += libS;
-        floorSum += std::chrono::duration<double>(t3 - t2).count();
-        ++n;
+        libMs.push_back(libS * 1e3);
+        floorMs.push_back(floorS * 1e3);
+        beyondUs.push_back((libS - floorS) * 1e6);
+        libCpuUs.push_back((c1 - c0) * 1e6);
+        floorCpuUs.push_back((c3 - c2) * 1e6);
     }
-    if (n == 0) return;
-    double libMs = libSum * 1e3 / n, floorMs = floorSum * 1e3 / n;
-    state.counters["lib_ms"] = libMs;
-    state.counters["floor_ms"] = floorMs;
+    if (libMs.empty()) return;
+    double libMid = Median(libMs), flo = Median(floorMs);
+    state.counters["lib_ms"] = libMid;
+    state.counters["floor_ms"] = flo;
     state.counters["pause_ms"] = pauseMs;
-    state.counters["beyond_us"] = (libMs - floorMs) * 1e3;
-    state.counters["target_us"] = kTargetBeyondUs;
-    double floorBeyondPause = floorMs - pauseMs;
-    state.counters["ratio"] = floorBeyondPause > 0 ? (libMs - pauseMs) / floorBeyondPause : 0;
+    state.counters["beyond_us"] = Median(beyondUs);
+    state.counters["target_us"] = targetBeyondUs;
+    double floorBeyondPause = flo - pauseMs;
+    state.counters["ratio"] = floorBeyondPause > 0 ? (libMid - pauseMs) / floorBeyondPause : 0;
     // The caller's thread's own work, which the load of the machine does not blur.
-    state.counters["lib_cpu_us"] = libCpu * 1e6 / n;
-    state.counters["floor_cpu_us"] = floorCpu * 1e6 / n;
+    state.counters["lib_cpu_us"] = Median(libCpuUs);
+    state.counters["floor_cpu_us"] = Median(floorCpuUs);
 }
 
 }  // namespace rawline

@@ -100,11 +100,6 @@ struct GroupContent {
     }
 };
 
-struct BufferHolder {
-    void* p = nullptr;
-    ~BufferHolder() { FreeBuffer(p); }
-};
-
 uint16_t ZepVersionForRequest(CVovInterface* iface) {
     return static_cast<uint16_t>(GetZepVersion(iface));
 }
@@ -179,30 +174,54 @@ uint16_t AddDataFlagTlv(uint8_t* buf, uint16_t max) {
     return zepSetTLVEx(buf, max, kTagDataFlag, kFlag, sizeof kFlag);
 }
 
+namespace {
+
+// The regrouping's three large groups in the interface's buffers (all zero
+// between commands); whatever a group wrote is wiped when the regrouping ends.
+class GroupBuffers {
+public:
+    explicit GroupBuffers(VovExchangeBuffers& b) : b_(b) {}
+    ~GroupBuffers() {
+        // A group that ran full may have been written up to its limit.
+        for (GroupContent* g : {top, df41, df6e})
+            if (g) ClearBuffer(g->data, g->full ? g->limit : g->len);
+    }
+    GroupBuffers(const GroupBuffers&) = delete;
+    GroupBuffers& operator=(const GroupBuffers&) = delete;
+    // Null (after its line) when a buffer cannot be had.
+    uint8_t* Take(CVovInterface* iface, uint8_t** slot, const char* line) {
+        uint8_t* p = VovExchangeBuffers::Take(slot);
+        if (!p) VOV_TRACE(iface, GENERAL, "%s", line);
+        return p;
+    }
+    VovExchangeBuffers& b_;
+    GroupContent* top = nullptr;
+    GroupContent* df41 = nullptr;
+    GroupContent* df6e = nullptr;
+};
+
+}  // namespace
+
 int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint16_t* len) {
-    BufferHolder mainBuf, df41Buf, df6eBuf;
-    mainBuf.p = AllocBuffer(kMessageBufferSize);
-    if (!mainBuf.p) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for MainBuf");
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    df41Buf.p = AllocBuffer(kMessageBufferSize);
-    if (!df41Buf.p) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for TempBufferDF41");
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
-    df6eBuf.p = AllocBuffer(kMessageBufferSize);
-    if (!df6eBuf.p) {
-        VOV_TRACE(iface, GENERAL, "Insufficient memory available for TempBufferDF6E");
-        return DLL_RETCODE_MEMORY_ERROR;
-    }
+    GroupBuffers groups(iface->exchange);
+    uint8_t* mainBuf = groups.Take(iface, &iface->exchange.groupTop, "Insufficient memory available for MainBuf");
+    if (!mainBuf) return DLL_RETCODE_MEMORY_ERROR;
+    uint8_t* df41Buf = groups.Take(iface, &iface->exchange.groupExternal,
+                                   "Insufficient memory available for TempBufferDF41");
+    if (!df41Buf) return DLL_RETCODE_MEMORY_ERROR;
+    uint8_t* df6eBuf = groups.Take(iface, &iface->exchange.groupBanking,
+                                   "Insufficient memory available for TempBufferDF6E");
+    if (!df6eBuf) return DLL_RETCODE_MEMORY_ERROR;
     uint8_t df02Data[100] = {};
     uint8_t df6fData[1024] = {};
-    GroupContent top{static_cast<uint8_t*>(mainBuf.p), 0, kMessageBufferSize, false};
+    GroupContent top{mainBuf, 0, kMessageBufferSize, false};
     GroupContent df02{df02Data, 0, sizeof df02Data, false};
     GroupContent df6f{df6fData, 0, sizeof df6fData, false};
-    GroupContent df41{static_cast<uint8_t*>(df41Buf.p), 0, kMessageBufferSize, false};
-    GroupContent df6e{static_cast<uint8_t*>(df6eBuf.p), 0, kMessageBufferSize, false};
+    GroupContent df41{df41Buf, 0, kMessageBufferSize, false};
+    GroupContent df6e{df6eBuf, 0, kMessageBufferSize, false};
+    groups.top = &top;
+    groups.df41 = &df41;
+    groups.df6e = &df6e;
 
     uint8_t version[2];
     IntToBcd(ZepVersionForRequest(iface), version, 2);
@@ -274,7 +293,8 @@ int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint
                   (int)top.len, (int)max);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
-    memset(buf, 0, max);
+    // Nothing of the flat list stays behind the grouped one.
+    memset(buf, 0, inLen < max ? inLen : max);
     memcpy(buf, top.data, top.len);
     *len = static_cast<uint16_t>(top.len);
     return 0;
@@ -319,14 +339,18 @@ void ConvertPairingBufferToV3(uint8_t* buf, uint16_t* len, uint16_t max) {
 namespace {
 
 // The request on its way out: header, the caller's TLVs, the regrouping.
+// *used: how far send was written (the regrouping writes its result over
+// the flat request, and the header may fill the buffer when it overflows).
 int32_t BuildRequest(CVovInterface* iface, uint32_t type, const uint8_t* buf, int32_t len,
-                     uint8_t* send, uint16_t* sendLen, uint32_t* sentNumber) {
+                     uint8_t* send, uint16_t* sendLen, uint32_t* sentNumber, size_t* used) {
     uint16_t headerLen = AddMessageHeader(iface, send, kMessageBufferSize, sentNumber);
     uint32_t total = static_cast<uint32_t>(headerLen) + static_cast<uint32_t>(len);
     if (headerLen > kMessageBufferSize || total >= kMessageBufferSize) {
+        *used = kMessageBufferSize;
         VOV_TRACE(iface, FUNCTION, "SendToOkc: Memory Overflow: sendBufferLen:%d", (int)total);
         return DLL_RETCODE_MAX_BUFFER_OVERFLOW;
     }
+    *used = total;
     memcpy(send + headerLen, buf, static_cast<size_t>(len));
     *sendLen = static_cast<uint16_t>(total);
     VOV_TRACE_TLV(iface, ZAD3TAGS, "V1:", type, send, *sendLen);
@@ -413,26 +437,29 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", "SendToOkc", timeout);
     CVovAutoLock hold(&iface->lock);
     int32_t result = 0;
-    BufferHolder answerHold, sendHold;
     uint32_t sentNumber = 0;
     uint16_t sendLen = 0;
     uint32_t receivedLen = 0;
     int32_t bodyLen = -1;
+    size_t sendUsed = 0;
 
-    answerHold.p = AllocBuffer(kMessageBufferSize);
-    if (!answerHold.p) {
+    // The interface's buffers, all zero between commands.
+    static_assert(kMessageBufferSize == kExchangeBufferSize, "a command's buffers hold the largest message");
+    uint8_t* answer = VovExchangeBuffers::Take(&iface->exchange.answer);
+    uint8_t* send = answer ? VovExchangeBuffers::Take(&iface->exchange.request) : nullptr;
+    if (!answer) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for tmpbuffer");
         result = DLL_RETCODE_MEMORY_ERROR;
-    } else if (!(sendHold.p = AllocBuffer(kMessageBufferSize))) {
+    } else if (!send) {
         VOV_TRACE(iface, GENERAL, "Insufficient memory available for sendBuffer");
         result = DLL_RETCODE_MEMORY_ERROR;
     } else if (!buf || !len || !replyType || *len < 0) {
         result = DLL_RETCODE_POS_DATA_ERR;
     }
-    uint8_t* answer = static_cast<uint8_t*>(answerHold.p);
-    uint8_t* send = static_cast<uint8_t*>(sendHold.p);
-    if (result == 0) result = BuildRequest(iface, type, buf, *len, send, &sendLen, &sentNumber);
+    if (result == 0) result = BuildRequest(iface, type, buf, *len, send, &sendLen, &sentNumber, &sendUsed);
+    if (sendLen > sendUsed) sendUsed = sendLen;
     if (result == 0) result = ApplyCapabilities(iface, &type, send, &sendLen);
+    if (sendLen > sendUsed) sendUsed = sendLen;
     if (result == 0) result = ExchangeWhileBusy(iface, type, send, sendLen, answer, &receivedLen, timeout);
     if (result == 0)
         result = UnwrapOkcAnswer(iface, answer, receivedLen, sentNumber, buf, replyType, &bodyLen);
@@ -440,6 +467,8 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
     if (answerLen && bodyLen >= 0) *answerLen = bodyLen;
     // A password dialog's value tag served this command's dumps only.
     ZepCarrySecretTag(0);
+    ClearBuffer(send, sendUsed);
+    ClearBuffer(answer, receivedLen < kMessageBufferSize ? receivedLen : kMessageBufferSize);
 
     TraceExit(iface, kSourceFile, __LINE__, "SendToOkc", static_cast<uint32_t>(result));
     return result;

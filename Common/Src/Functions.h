@@ -49,7 +49,8 @@ uint16_t AddMessageHeader(CVovInterface* iface, uint8_t* buf, uint16_t max,
                           uint32_t* sentNumber = nullptr);
 
 // Regroups the flat TLV list in buf (*len bytes) into the V3 groups with the
-// HMAC over the banking group. 0, or 0xF022 / 0xF03E / 0xF005 (a TLV that
+// HMAC over the banking group, working in the interface's buffers (the
+// caller holds the interface lock). 0, or 0xF022 / 0xF03E / 0xF005 (a TLV that
 // runs past the list).
 int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint16_t* len);
 

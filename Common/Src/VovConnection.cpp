@@ -127,7 +127,12 @@ uint32_t CVovConnection::TcpReadWaitMs(uint32_t timeout) {
     return timeout > kTcpMinWaitMs ? timeout : kTcpMinWaitMs;
 }
 
-CVovConnection::~CVovConnection() { Close(); }
+CVovConnection::~CVovConnection() {
+    Close();
+    std::lock_guard<std::mutex> hold(fdLock_);
+    if (wake_ >= 0) close(wake_);
+    wake_ = -1;
+}
 
 int32_t CVovConnection::WinsockCode(int err) {
     for (const ErrnoCode& row : kWinsockCodes) {
@@ -196,8 +201,15 @@ void CVovConnection::Release() {
 void CVovConnection::TakeDescriptors(int* sock, int* serial, int* wake) {
     *sock = socket_;
     *serial = serial_;
-    *wake = wake_;
-    socket_ = serial_ = wake_ = -1;
+    // The wake-up stays for the next open; a wake-up written for this close
+    // is taken back, or the next wait would end at once.
+    *wake = -1;
+    if (closing_ && wake_ >= 0) {
+        uint64_t count;
+        ssize_t r = read(wake_, &count, sizeof count);
+        (void)r;
+    }
+    socket_ = serial_ = -1;
     closing_ = false;
 }
 
@@ -423,12 +435,19 @@ bool CVovConnection::SetSerialTimeouts(uint32_t readTotalConstant, uint32_t read
         VOV_TRACE(owner_, COMM, "Serial port : SetCommTimeouts failed!");
         return false;
     }
+    StoreSerialTimeouts(readTotalConstant, readInterval, readTotalMultiplier, writeTotalMultiplier,
+                        writeTotalConstant);
+    return true;
+}
+
+void CVovConnection::StoreSerialTimeouts(uint32_t readTotalConstant, uint32_t readInterval,
+                                         uint32_t readTotalMultiplier, uint32_t writeTotalMultiplier,
+                                         uint32_t writeTotalConstant) {
     readTotalConstant_ = readTotalConstant;
     readInterval_ = readInterval;
     readTotalMultiplier_ = readTotalMultiplier;
     writeTotalMultiplier_ = writeTotalMultiplier;
     writeTotalConstant_ = writeTotalConstant;
-    return true;
 }
 
 bool CVovConnection::CreateSocket() {
@@ -473,9 +492,13 @@ bool CVovConnection::Connect(const char* ip, uint16_t port, uint32_t timeoutMs) 
                     err = ETIMEDOUT;
                 } else if (w != Wait::Ready) {
                     err = ECONNABORTED;
-                } else {
+                } else if (revents & (POLLERR | POLLHUP)) {
+                    // Only a failed connect needs its error read.
                     socklen_t len = sizeof err;
                     if (getsockopt(use.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+                    if (err == 0) err = ECONNREFUSED;
+                } else {
+                    err = 0;
                 }
             }
         }
@@ -503,6 +526,7 @@ void CVovConnection::Flush() {
         if (!use || use.isSocket()) return;
         VOV_TRACE(owner_, COMM, "************ FLUSH ************");
         tcflush(use.fd(), TCIOFLUSH);
+        awaitingAnswer_ = true;
     }
     uint8_t local[1024];
     for (int i = 0; i < kFlushReadsMax; ++i) {
@@ -549,6 +573,7 @@ int32_t CVovConnection::SendSerial(int fd, int wakeFd, const uint8_t* data, int3
         }
         if (r == Wait::TimedOut) break;
     }
+    if (sent > 0) awaitingAnswer_ = true;
     return sent;
 }
 
@@ -587,11 +612,12 @@ int32_t CVovConnection::SendSocket(int fd, int wakeFd, const uint8_t* data, int3
         VOV_TRACE(owner_, COMM, "Socket : Send Error!!  WSAGetLastError = %d", code);
         return -1;
     }
+    awaitingAnswer_ = true;
     return sent;
 }
 
 int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int32_t* socketError,
-                                bool traceData) {
+                                bool traceData, uint32_t limitMs) {
     if (socketError) *socketError = 0;
     VOV_TRACE(owner_, COMM, "Receive Waiting : Len = %d (TO=%d)", static_cast<int>(n),
               static_cast<int>(timeout));
@@ -602,10 +628,13 @@ int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int3
         if (!use || !buf) return -1;
         isSocket = use.isSocket();
         if (isSocket) {
-            got = ReceiveSocket(use.fd(), use.wake(), buf, n, timeout, socketError);
+            uint32_t wait = TcpReadWaitMs(timeout);
+            got = ReceiveSocket(use.fd(), use.wake(), buf, n, wait < limitMs ? wait : limitMs,
+                                socketError);
         } else {
-            SetSerialTimeouts(timeout, Saturate(3ull * settings_.InterCharacterTimeOut), 0, 2, 2);
-            got = ReceiveSerial(use.fd(), use.wake(), buf, n);
+            // The line was made raw by the open: a read only sets its time-outs.
+            StoreSerialTimeouts(timeout, Saturate(3ull * settings_.InterCharacterTimeOut), 0, 2, 2);
+            got = ReceiveSerial(use.fd(), use.wake(), buf, n, limitMs);
         }
     }
     if (got >= 0 && traceData)
@@ -615,13 +644,25 @@ int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int3
     return got;
 }
 
-int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n) {
+int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs) {
     uint32_t total = Saturate(uint64_t(readTotalMultiplier_) * n + readTotalConstant_);
+    if (limitMs < total) total = limitMs;
     uint32_t gap = readInterval_;
     uint32_t start = vovplat::TickCountMs();
     uint32_t last = start;
     uint32_t got = 0;
     bool readyBefore = false;
+    // Right after a write or a flush nothing can be waiting yet: wait before
+    // the first read rather than find the line empty.
+    if (awaitingAnswer_) {
+        awaitingAnswer_ = false;
+        short revents = 0;
+        Wait w = total ? WaitFor(fd, POLLIN, wakeFd, total, &revents) : Wait::TimedOut;
+        if (w == Wait::Woken || w == Wait::Failed || (w == Wait::Ready && !(revents & POLLIN))) {
+            VOV_TRACE(owner_, COMM, "Serial port : Receive Error!! GetLastError = %d", EIO);
+            return -1;
+        }
+    }
     while (got < n) {
         ssize_t r = read(fd, buf + got, n - got);
         if (r > 0) {
@@ -661,11 +702,20 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
 }
 
 int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n,
-                                      uint32_t timeout, int32_t* socketError) {
+                                      uint32_t wait, int32_t* socketError) {
     if (n == 0) return 0;
-    uint32_t wait = TcpReadWaitMs(timeout);
     uint32_t start = vovplat::TickCountMs();
     int32_t code = 0;
+    // Right after a request the answer cannot be there yet: wait before the
+    // first read rather than find it empty. Later reads take what has come.
+    if (awaitingAnswer_) {
+        awaitingAnswer_ = false;
+        Wait w = WaitFor(fd, POLLIN, wakeFd, wait, nullptr);
+        if (w == Wait::Woken || w == Wait::Failed) {
+            if (socketError) *socketError = w == Wait::Woken ? kWsaNotConnected : WinsockCode(errno);
+            return -1;
+        }
+    }
     for (;;) {
         ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
         if (r > 0) return static_cast<int32_t>(r);

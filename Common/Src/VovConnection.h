@@ -44,9 +44,12 @@ public:
     // came, after timeout ms in all, or at a gap of the read interval after the
     // first byte (a timeout of 0 takes what is already there). TCP: returns
     // what one read brings, waiting at least 3000 ms.
-    // traceData false leaves the "Reading :" dump to the caller.
+    // traceData false leaves the "Reading :" dump to the caller. limitMs,
+    // when given, ends the read after that many ms whatever the time-outs
+    // above say (a TCP read times out then, a serial read returns what came).
+    static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
     int32_t Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int32_t* socketError = nullptr,
-                    bool traceData = true);
+                    bool traceData = true, uint32_t limitMs = kNoLimit);
     // TCP: whether a byte is waiting or arrives within ms (the end of the
     // stream does not count).
     bool InputArrivesWithin(uint32_t ms);
@@ -97,8 +100,11 @@ private:
     Wait WaitFor(int fd, short events, int wakeFd, uint32_t ms, short* revents);
     int32_t SendSerial(int fd, int wakeFd, const uint8_t* data, int32_t n);
     int32_t SendSocket(int fd, int wakeFd, const uint8_t* data, int32_t n);
-    int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n);
-    int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t timeout,
+    void StoreSerialTimeouts(uint32_t readTotalConstant, uint32_t readInterval,
+                             uint32_t readTotalMultiplier, uint32_t writeTotalMultiplier,
+                             uint32_t writeTotalConstant);
+    int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs);
+    int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t waitMs,
                           int32_t* socketError);
 
     CVovInterface* owner_;
@@ -106,9 +112,10 @@ private:
     mutable std::mutex fdLock_;   // a leaf lock: nothing is traced or locked under it
     int socket_ = -1;
     int serial_ = -1;
-    int wake_ = -1;               // eventfd that ends a wait when another thread closes
+    int wake_ = -1;               // eventfd that ends a wait when another thread closes (one per object)
     int users_ = 0;
     bool closing_ = false;
+    bool awaitingAnswer_ = false;  // a write or a flush came last: the next read waits first
     // Serial time-outs (ms), as a port driver would hold them.
     uint32_t readTotalConstant_ = 0;
     uint32_t readInterval_ = 0;

@@ -29,6 +29,16 @@ CVovInterface::CVovInterface() {
     session = new (std::nothrow) CVovSession(this);
 }
 
+VovExchangeBuffers::~VovExchangeBuffers() {
+    for (uint8_t* p : {plain, send, receive, request, answer, groupTop, groupExternal, groupBanking}) delete[] p;
+}
+
+uint8_t* VovExchangeBuffers::Take(uint8_t** slot) {
+    // Zero once when made; the exchanges keep it so.
+    if (!*slot) *slot = new (std::nothrow) uint8_t[kExchangeBufferSize]();
+    return *slot;
+}
+
 CVovInterface::~CVovInterface() {
     delete session;
     delete connection;

@@ -19,6 +19,8 @@ constexpr uint32_t kOldStyleBit = 0x80000000u;
 constexpr uint32_t kHandleBase = 0x55AA0000u;
 constexpr uint32_t kHandleXor = 0x7375345Au;
 constexpr int kLogSwitchCount = 22;
+// Each work buffer of an exchange: the largest message either way.
+constexpr uint32_t kExchangeBufferSize = 24576;
 
 // Byte positions of the log switches.
 enum LogSwitch : int {
@@ -57,6 +59,28 @@ struct VovPairingData {
     uint8_t eftPosIndex;
 };
 
+// The work buffers of one interface's exchanges (24576 bytes each), kept
+// with the interface so that an exchange allocates nothing: each is made by
+// the first exchange that needs it and used only under the interface lock.
+// Between exchanges they are all zero: an exchange wipes the bytes it wrote
+// (requests, answers, plaintext) before it returns.
+struct VovExchangeBuffers {
+    uint8_t* plain = nullptr;     // "outputEncMsg": a decrypted answer body
+    uint8_t* send = nullptr;      // "PosBuffer": the message as it goes out
+    uint8_t* receive = nullptr;   // "ReceiveBuffer": the message as it came
+    uint8_t* request = nullptr;   // a command's request ("sendBuffer")
+    uint8_t* answer = nullptr;    // a command's answer message ("tmpbuffer")
+    uint8_t* groupTop = nullptr;       // the regrouping's message ("MainBuf")
+    uint8_t* groupExternal = nullptr;  // its 0xDF41 group ("TempBufferDF41")
+    uint8_t* groupBanking = nullptr;   // its 0xDF6E group ("TempBufferDF6E")
+    VovExchangeBuffers() = default;
+    ~VovExchangeBuffers();
+    VovExchangeBuffers(const VovExchangeBuffers&) = delete;
+    VovExchangeBuffers& operator=(const VovExchangeBuffers&) = delete;
+    // *slot, made when missing; null (and nothing made) when there is no memory.
+    static uint8_t* Take(uint8_t** slot);
+};
+
 // One ECR connection. Records are never freed once visible (a removed
 // interface keeps its record with the connection closed), so a pointer found
 // by the prologue stays valid memory for the rest of the process.
@@ -76,6 +100,7 @@ public:
     ST_INTERFACE_XML_DATA settings{};         // StructSize unused (0)
     CVovConnection* connection = nullptr;     // owned
     CVovSession* session = nullptr;           // owned
+    VovExchangeBuffers exchange;              // under lock
     uint8_t isDefault = 0;
     char id[16] = {};
     uint32_t handle = 0;                      // the handle of its slot

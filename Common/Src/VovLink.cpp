@@ -91,43 +91,56 @@ bool LinkDumpWritten() {
     return TraceKindEnabled(COMM);
 }
 
+// Expands a packed body into scratch (kLinkMaxData bytes). Returns how far
+// scratch may have been written, also when the expansion failed (a block
+// header stands for at most kCompressMaxBlock bytes), so that the caller
+// wipes no more than that; *plainLen is 0 on failure.
+size_t ExpandInto(const uint8_t* body, uint16_t n, uint8_t* scratch, uint16_t* plainLen) {
+    *plainLen = 0;
+    if (DecompressBuffer(body, n, scratch, static_cast<uint16_t>(kLinkMaxData), plainLen) == 0)
+        return *plainLen;
+    *plainLen = 0;
+    size_t bound = size_t(n) * kCompressMaxBlock;
+    return bound < kLinkMaxData ? bound : kLinkMaxData;
+}
+
+// The first byte of a body that no expansion accepts (a tag byte, as every
+// plain body begins with): the expansion would end at once with nothing.
+bool NoBlockHeader(const uint8_t* body, uint16_t n) {
+    return n > 0 && (body[0] >> 5) > kCompressKindZeroRun;
+}
+
 void TracePlainMessage(CVovInterface* iface, const uint8_t* body, uint16_t bodyLen) {
     if (!LinkDumpWritten()) return;
+    // An uncompressed body starts with a tag byte, which is no valid block:
+    // it expands to nothing, and an empty dump writes no line.
+    if (bodyLen == 0 || NoBlockHeader(body, bodyLen)) return;
     uint8_t* plain = new (std::nothrow) uint8_t[kLinkMaxData];
     if (!plain) return;
     uint16_t n = 0;
-    // An uncompressed body starts with a tag byte, which is no valid block:
-    // it shows as an empty dump.
-    if (DecompressBuffer(body, bodyLen, plain, static_cast<uint16_t>(kLinkMaxData), &n) != 0) n = 0;
+    size_t touched = ExpandInto(body, bodyLen, plain, &n);
     TraceLinkBytes(iface, kSourceFile, __LINE__, "PLAIN MESSAGE >>>", LinkView::Body, plain, n);
-    ClearBuffer(plain, kLinkMaxData);
+    ClearBuffer(plain, touched);
     delete[] plain;
 }
-
-struct ExchangeBuffers {
-    uint8_t* plain = nullptr;     // "outputEncMsg": a decrypted answer body
-    uint8_t* send = nullptr;      // "PosBuffer"
-    uint8_t* receive = nullptr;   // "ReceiveBuffer"
-    ~ExchangeBuffers() {
-        for (uint8_t* p : {plain, send, receive}) {
-            ClearBuffer(p, kLinkMaxData);
-            delete[] p;
-        }
-    }
-};
 
 // A password dialog's answer names its value tag only in the request: the
 // dumps of the answer learn it here. A packed body is looked at expanded
 // (through scratch, which the exchange uses for its answer afterwards).
-void CarryPasswordTag(uint32_t type, const uint8_t* body, uint32_t bodyLen, uint8_t* scratch) {
+// Returns how far scratch may have been written.
+size_t CarryPasswordTag(uint32_t type, const uint8_t* body, uint32_t bodyLen, uint8_t* scratch) {
     uint32_t tag = 0;
+    size_t touched = 0;
     const uint16_t n = static_cast<uint16_t>(bodyLen < 0xFFFF ? bodyLen : 0xFFFF);
-    uint16_t plainLen = 0;
-    if (!(type & kMsgTypeCompressedBit))
+    if (!(type & kMsgTypeCompressedBit)) {
         tag = ZepFindPasswordValueTag(body, n);
-    else if (DecompressBuffer(body, n, scratch, static_cast<uint16_t>(kLinkMaxData), &plainLen) == 0)
-        tag = ZepFindPasswordValueTag(scratch, plainLen);
+    } else {
+        uint16_t plainLen = 0;
+        touched = ExpandInto(body, n, scratch, &plainLen);
+        if (plainLen) tag = ZepFindPasswordValueTag(scratch, plainLen);
+    }
     ZepCarrySecretTag(tag);
+    return touched;
 }
 
 }  // namespace
@@ -366,8 +379,30 @@ uint64_t FrameDeadlineMs(uint32_t timeout, int32_t declared) {
     return uint64_t(timeout) + kFrameMsPerByte * uint64_t(declared > 0 ? declared : 0);
 }
 
+namespace {
+
+// Once the length is known, no read may wait past the frame's bound: a peer
+// that trickles its bytes is ended at the bound, not one gap later.
+uint32_t FrameTimeLeft(const CVovFrameParser& parser, uint32_t timeout, uint32_t answerBegan) {
+    if (!parser.LengthKnown()) return CVovConnection::kNoLimit;
+    uint64_t bound = FrameDeadlineMs(timeout, parser.Expected());
+    uint32_t since = CVovConnection::ElapsedSince(answerBegan);
+    if (since >= bound) return 0;
+    uint64_t left = bound - since;
+    return left >= CVovConnection::kNoLimit ? CVovConnection::kNoLimit - 1 : static_cast<uint32_t>(left);
+}
+
+uint32_t FrameNotComplete(CVovInterface* iface, const CVovFrameParser& parser, uint32_t timeout) {
+    VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
+              static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
+              static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
+    return DLL_RETCODE_INTERCHAR_TIMEOUT;
+}
+
+}  // namespace
+
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
-                      uint32_t timeout) {
+                      uint32_t timeout, int32_t* touched) {
     CVovConnection* c = iface->connection;
     const ST_INTERFACE_XML_DATA& s = c->Settings();
     const bool tcp = s.IsTcpConnection != 0;
@@ -400,9 +435,15 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
             break;
         }
         int32_t socketError = 0;
-        int32_t got = c->Receive(raw + rawLen, want, readTimeout, &socketError, false);
+        int32_t got = c->Receive(raw + rawLen, want, readTimeout, &socketError, false,
+                                 FrameTimeLeft(parser, timeout, answerBegan));
         VOV_TRACE(iface, COMM, "Waiting Len:%d, RVC Len:%d: TimeOunt:%d", static_cast<int>(want),
                   static_cast<int>(got), static_cast<int>(readTimeout));
+        bool nothing = got == 0 || (got < 0 && socketError == kWsaTimedOut);
+        if (nothing && FrameTimeLeft(parser, timeout, answerBegan) == 0) {
+            result = FrameNotComplete(iface, parser, timeout);
+            break;
+        }
         if (got < 0) {
             if (!tcp) {
                 result = DLL_RETCODE_DATA_RECV_ERR;
@@ -451,10 +492,7 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
         if (r == CVovFrameParser::kMore) {
             if (parser.LengthKnown() &&
                 CVovConnection::ElapsedSince(answerBegan) > FrameDeadlineMs(timeout, parser.Expected())) {
-                VOV_TRACE(iface, COMM, "Frame not complete within %ld ms: %d of %d bytes",
-                          static_cast<long>(FrameDeadlineMs(timeout, parser.Expected())),
-                          static_cast<int>(parser.Received()), static_cast<int>(parser.Expected()));
-                result = DLL_RETCODE_INTERCHAR_TIMEOUT;
+                result = FrameNotComplete(iface, parser, timeout);
                 break;
             }
             continue;
@@ -465,12 +503,13 @@ uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int
     TraceLinkBytes(iface, kSourceFile, __LINE__, "Reading :",
                    tcp ? LinkView::TcpFrame : LinkView::SerialFrame, raw, rawLen);
     ClearBuffer(raw, rawLen);
+    if (touched && parser.Received() > *touched) *touched = parser.Received();
     if (result == 0 && outLen) *outLen = parser.Received();
     return result;
 }
 
 uint32_t ReceiveWithRetry(CVovInterface* iface, uint8_t* data, uint32_t capacity, uint32_t timeout,
-                          int32_t* outLen) {
+                          int32_t* outLen, int32_t* touched) {
     CVovConnection* c = iface->connection;
     uint32_t start = vovplat::TickCountMs();
     uint8_t attempts = RetryCount(c);
@@ -478,7 +517,7 @@ uint32_t ReceiveWithRetry(CVovInterface* iface, uint8_t* data, uint32_t capacity
     uint32_t result = 0;
     for (uint8_t i = 0; i < attempts; ++i) {
         if (i > 0) VOV_TRACE(iface, COMM, "Retry: %d", i + 1);
-        result = ReceiveFrame(iface, data, cap, outLen, timeout);
+        result = ReceiveFrame(iface, data, cap, outLen, timeout, touched);
         if (c->IsTcp()) return result;
         if (result == 0) {
             SendControlByte(iface, kLinkAck);
@@ -501,8 +540,8 @@ uint32_t PrepareEncryptedPackage(CVovInterface* iface, int32_t* cryptoResult, ui
     TracePlainMessage(iface, body, bodyLen);
     uint16_t written;
     if (type & kMsgTypeEncryptedBit) {
+        // Only the bytes the encryption writes are read back.
         uint8_t cipher[kSessionMessageBufferSize];
-        memset(cipher, 0, sizeof cipher);
         uint32_t cipherLen = 0;
         uint32_t r = iface->session
                          ? iface->session->EncryptMessage(body, bodyLen, cipher, &cipherLen, sizeof cipher)
@@ -526,26 +565,49 @@ namespace {
 
 uint32_t WaitMs(int32_t timeout) { return timeout > 0 ? uint32_t(timeout) : 0; }
 
-// The three work buffers of one exchange, by the names of their trace lines.
-uint32_t AllocateExchangeBuffers(CVovInterface* iface, ExchangeBuffers* b) {
-    struct Row {
-        uint8_t** p;
-        const char* line;
-    };
-    const Row rows[] = {
-        {&b->plain, "Insufficient memory available for outputEncMsg"},
-        {&b->send, "Insufficient memory available for PosBuffer"},
-        {&b->receive, "Insufficient memory available for ReceiveBuffer"},
-    };
-    for (const Row& r : rows) {
-        *r.p = new (std::nothrow) uint8_t[kLinkMaxData];
-        if (!*r.p) {
-            VOV_TRACE(iface, GENERAL, "%s", r.line);
-            return DLL_RETCODE_MEMORY_ERROR;
-        }
+// The interface's three work buffers for one exchange, by the names of
+// their trace lines, and how far this exchange wrote each: only that much is
+// wiped when it ends, which leaves them all zero for the next one.
+class ExchangeUse {
+public:
+    explicit ExchangeUse(VovExchangeBuffers& b) : b_(b) {}
+    ~ExchangeUse() {
+        ClearBuffer(b_.plain, plainUsed);
+        ClearBuffer(b_.send, sendUsed);
+        ClearBuffer(b_.receive, receiveUsed);
     }
-    return 0;
-}
+    ExchangeUse(const ExchangeUse&) = delete;
+    ExchangeUse& operator=(const ExchangeUse&) = delete;
+    uint32_t Take(CVovInterface* iface) {
+        struct Row {
+            uint8_t** p;
+            const char* line;
+        };
+        const Row rows[] = {
+            {&b_.plain, "Insufficient memory available for outputEncMsg"},
+            {&b_.send, "Insufficient memory available for PosBuffer"},
+            {&b_.receive, "Insufficient memory available for ReceiveBuffer"},
+        };
+        for (const Row& r : rows) {
+            if (!VovExchangeBuffers::Take(r.p)) {
+                VOV_TRACE(iface, GENERAL, "%s", r.line);
+                return DLL_RETCODE_MEMORY_ERROR;
+            }
+        }
+        return 0;
+    }
+    uint8_t* plain() const { return b_.plain; }
+    uint8_t* send() const { return b_.send; }
+    uint8_t* receive() const { return b_.receive; }
+    static void Note(size_t* used, size_t n) {
+        if (n > *used) *used = n < kLinkMaxData ? n : kLinkMaxData;
+    }
+    size_t plainUsed = 0, sendUsed = 0, receiveUsed = 0;
+
+private:
+    VovExchangeBuffers& b_;
+};
+static_assert(kLinkMaxData == kExchangeBufferSize, "the exchange's buffers hold the largest message");
 
 uint32_t OpenLink(CVovInterface* iface, int32_t timeout) {
     int32_t open = static_cast<int32_t>(CheckConnection(iface, WaitMs(timeout)));
@@ -555,15 +617,18 @@ uint32_t OpenLink(CVovInterface* iface, int32_t timeout) {
 
 // The serial number, the (encrypted) message, and the frame with its retries.
 uint32_t SendRequest(CVovInterface* iface, uint32_t type, const uint8_t* body, uint32_t bodyLen,
-                     uint8_t* send) {
+                     ExchangeUse* use) {
     const uint32_t room = kLinkMaxData - kLinkSerialLength;
     CVovSession* session = iface->session;
-    memset(send, 0, kLinkSerialLength);
+    uint8_t* send = use->send();
     if (session) memcpy(send, session->GetEcrSerial(), kLinkSerialLength);
+    ExchangeUse::Note(&use->sendUsed, kLinkSerialLength);
     int32_t crypto = 0;
     uint32_t size = PrepareEncryptedPackage(iface, &crypto, send + kLinkSerialLength,
                                             static_cast<uint16_t>(room), type, body,
                                             static_cast<uint16_t>(bodyLen < room ? bodyLen : room));
+    // An overflow may have written up to the end of the room.
+    ExchangeUse::Note(&use->sendUsed, kLinkSerialLength + (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW ? room : size));
     if (crypto != 0) return static_cast<uint32_t>(crypto);
     if (size == DLL_RETCODE_MAX_BUFFER_OVERFLOW) return size;
     uint32_t result = SendWithRetry(iface, send, static_cast<int32_t>(kLinkSerialLength + size));
@@ -592,7 +657,7 @@ uint32_t TakePlainAnswer(CVovInterface* iface, const uint8_t* received, int32_t 
 uint32_t TakeEncryptedAnswer(CVovInterface* iface, const uint8_t* received, const ZepTlvItem& item,
                              uint8_t* plain, uint8_t* out, uint32_t outMax, uint32_t* outLen) {
     CVovSession* session = iface->session;
-    memset(plain, 0, kLinkMaxData);
+    // Only the bytes the decryption writes are read back.
     uint32_t plainLen = 0;
     uint32_t result = session ? session->DecryptMessage(item.value, item.length, plain, &plainLen, kLinkMaxData)
                               : DLL_RETCODE_DECRYPTION_ERR;
@@ -611,18 +676,21 @@ uint32_t TakeEncryptedAnswer(CVovInterface* iface, const uint8_t* received, cons
 }
 
 uint32_t RunExchange(CVovInterface* iface, uint32_t type, const uint8_t* body, uint32_t bodyLen,
-                     const ExchangeBuffers& b, uint8_t* out, uint32_t outMax, uint32_t* outLen,
+                     ExchangeUse* use, uint8_t* out, uint32_t outMax, uint32_t* outLen,
                      int32_t timeout) {
     CVovSession* session = iface->session;
     if ((type & kMsgTypeEncryptedBit) && !(session && session->IsPaired()))
         return DLL_RETCODE_PAIRING_REQUIRED;
     uint32_t result = OpenLink(iface, timeout);
-    if (result == 0) result = SendRequest(iface, type, body, bodyLen, b.send);
+    if (result == 0) result = SendRequest(iface, type, body, bodyLen, use);
     if (result != 0 || type == kMsgTypeNoReply) return result;
-    int32_t got = 0;
-    result = ReceiveWithRetry(iface, b.receive, kLinkMaxData, WaitMs(timeout), &got);
+    int32_t got = 0, touched = 0;
+    result = ReceiveWithRetry(iface, use->receive(), kLinkMaxData, WaitMs(timeout), &got, &touched);
+    ExchangeUse::Note(&use->receiveUsed, static_cast<size_t>(touched));
     if (result != 0) return result;
-    return UnwrapExchangeAnswer(iface, b.receive, got, b.plain, out, outMax, outLen);
+    // A decrypted body is never longer than the message it came in.
+    ExchangeUse::Note(&use->plainUsed, static_cast<size_t>(got));
+    return UnwrapExchangeAnswer(iface, use->receive(), got, use->plain(), out, outMax, outLen);
 }
 
 }  // namespace
@@ -650,15 +718,15 @@ uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* 
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", kName, timeout);
     uint32_t unusedLen = 0;
     if (!outLen) outLen = &unusedLen;
-    ExchangeBuffers b;
-    uint32_t result = AllocateExchangeBuffers(iface, &b);
+    ExchangeUse use(iface->exchange);
+    uint32_t result = use.Take(iface);
     if (result != 0) {
         TraceExit(iface, kSourceFile, __LINE__, kName, result);
         return result;
     }
     *outLen = 0;
-    CarryPasswordTag(type, body, bodyLen, b.plain);
-    result = RunExchange(iface, type, body, bodyLen, b, out, outMax, outLen, timeout);
+    ExchangeUse::Note(&use.plainUsed, CarryPasswordTag(type, body, bodyLen, use.plain()));
+    result = RunExchange(iface, type, body, bodyLen, &use, out, outMax, outLen, timeout);
     iface->connection->Close();
     VOV_TRACE(iface, GENERAL, "%s", kDashes);
     TraceExit(iface, kSourceFile, __LINE__, kName, result);

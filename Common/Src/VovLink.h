@@ -47,8 +47,10 @@ int32_t SendControlByte(CVovInterface* iface, uint8_t byte);
 // or 0xF000, 0xF003, 0xF005, 0xF007, 0xF00C, 0xF00D, 0xF00E, 0xF012, 0xF01C,
 // 0xF01F, 0xF03F. Once the length is known, the whole frame must have come
 // within FrameDeadlineMs of its first byte, else it counts as cut (0xF01F).
+// *touched (may be null) becomes at least the count of data bytes written,
+// also on failure, for the caller's wipe.
 uint32_t ReceiveFrame(CVovInterface* iface, uint8_t* data, int32_t capacity, int32_t* outLen,
-                      uint32_t timeout);
+                      uint32_t timeout, int32_t* touched = nullptr);
 // The caller's time-out plus 10 ms per declared byte: far more than any ECR
 // needs, but a peer that sends a byte now and then cannot hold a call for
 // hours (a TCP read waits at least 3000 ms, and a serial read only watches
@@ -57,8 +59,9 @@ uint64_t FrameDeadlineMs(uint32_t timeout, int32_t declared);
 // ReceiveFrame up to RetryCounter times (0 counts as 1) over serial, with ACK
 // after a good frame and NAK after a bad one; EOT ends it without NAK. Once
 // over TCP.
+// *touched as for ReceiveFrame, over all attempts.
 uint32_t ReceiveWithRetry(CVovInterface* iface, uint8_t* data, uint32_t capacity, uint32_t timeout,
-                          int32_t* outLen);
+                          int32_t* outLen, int32_t* touched = nullptr);
 // Writes the TLV (type, body), the body encrypted when type has bit 0x100.
 // Returns the size written; 0 when the encryption failed (*cryptoResult has
 // its code), or 0xF03E when the TLV does not fit below outMax.
@@ -75,8 +78,9 @@ uint32_t ExchangeEcrMessage(CVovInterface* iface, uint32_t type, const uint8_t* 
 // message as it came (got bytes; the serial number in it may be rewritten).
 // Takes the ECR's serial number, checks the declared body, keeps a plain
 // answer's ZEP version and writes the answer message to out, an encrypted
-// body decrypted (through plain, kLinkMaxData bytes). 0, 0xF005, 0xF03E or
-// the session's code; *outLen as ExchangeEcrMessage leaves it.
+// body decrypted (through plain, kLinkMaxData bytes, of which no more than
+// got are written). 0, 0xF005, 0xF03E or the session's code; *outLen as
+// ExchangeEcrMessage leaves it.
 uint32_t UnwrapExchangeAnswer(CVovInterface* iface, uint8_t* received, int32_t got, uint8_t* plain,
                               uint8_t* out, uint32_t outMax, uint32_t* outLen);
 // Writes one byte unframed and reads one byte back, under the interface lock.

@@ -129,3 +129,44 @@ TEST_F(Concurrency, RemovalEndsASerialExchangeInProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A close from another thread wakes the exchange in progress; the wake-up
+// is the connection's for good, so the next exchange must not find it still
+// raised.
+template <typename Transport>
+void CloseThenExchangeAgain(Transport& sim, const ST_INTERFACE_XML_DATA& settings, const char* id) {
+    simecr::FaultPlan silent;
+    silent.answer = simecr::AnswerFault::Silence;
+    silent.answerTimes = 1;
+    sim.SetFaults(silent);
+    sim.SetHandler(EchoHandler());
+    ST_INTERFACE_XML_DATA copy = settings;
+    uint32_t h = 0;
+    ASSERT_EQ(0u, FP3_CreateInterface(&h, id, 0, &copy));
+    CVovInterface* it = GetInterfaceByHandle(h);
+    ASSERT_NE(nullptr, it);
+    uint32_t r = 1;
+    std::thread ex([&] { r = Exchange(it, kEchoReq, EchoBody(), nullptr, 10000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    it->connection->Close();
+    ex.join();
+    EXPECT_EQ(DLL_RETCODE_PORT_NOT_OPEN, r) << id;
+    Stopwatch watch;
+    Bytes answer;
+    EXPECT_EQ(0u, Exchange(it, kEchoReq, EchoBody(), &answer, 5000)) << id;
+    EXPECT_EQ(EchoAnswer(simecr::Tlv(0xDFEF13, {0x00, 0x05})), answer) << id;
+    EXPECT_LT(watch.Ms(), 3000) << id;
+}
+
+TEST_F(Concurrency, AClosedExchangeLeavesNoWakeUpForTheNext) {
+    simecr::SimTcpTransport tcp;
+    ASSERT_TRUE(tcp.Start());
+    CloseThenExchangeAgain(tcp, TcpSettings(tcp.Port()), "TCP1");
+    simecr::SimSerialTransport pty;
+    ASSERT_TRUE(pty.Start());
+    CloseThenExchangeAgain(pty, SerialSettings(pty.SlavePath()), "PTY1");
+}
+
+}  // namespace

@@ -67,7 +67,10 @@ struct FaultCase {
     const char* name;
     AnswerFault fault;
     uint32_t code;
-    long long minMs;   // a TCP read waits at least 3000 ms, also for 1000
+    // A TCP read waits at least 3000 ms, also for 1000; a frame whose length
+    // is known waits no longer than its bound: the time-out plus 10 ms per
+    // declared byte from its first byte (22 declared, 32 past its data).
+    long long minMs;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -88,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TcpAnswerFault,
     ::testing::Values(FaultCase{"Busy", AnswerFault::Busy, DLL_RETCODE_RECV_BUSY, 0},
                       FaultCase{"BadLrc", AnswerFault::BadLrc, DLL_RETCODE_ERROR_CRC, 0},
-                      FaultCase{"CutMidData", AnswerFault::CutMidData, DLL_RETCODE_INTERCHAR_TIMEOUT, 3000},
+                      FaultCase{"CutMidData", AnswerFault::CutMidData, DLL_RETCODE_INTERCHAR_TIMEOUT, 1220},
                       FaultCase{"Silence", AnswerFault::Silence, DLL_RETCODE_TIMEOUT, 3000},
                       FaultCase{"LengthPastData", AnswerFault::LengthPastData,
-                                DLL_RETCODE_INTERCHAR_TIMEOUT, 3000},
+                                DLL_RETCODE_INTERCHAR_TIMEOUT, 1320},
                       FaultCase{"LengthOverMax", AnswerFault::LengthOverMax, DLL_RETCODE_LENGHT_ERR, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 

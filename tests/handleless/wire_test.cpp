@@ -144,7 +144,8 @@ TEST_P(Wire, CloseAndResetStoreZeroWhateverTheResult) {
 }
 
 TEST_P(Wire, StartRefusedBeforeSendingStoresZero) {
-    ASSERT_EQ(Start(), 0u);
+    // The interface's first command makes its work buffers: fail one.
+    SetInterfaceTrxHandle(itf, 77);
     ASSERT_NE(FiscalPrinter_GetHandle(), 0u);
     size_t sent = ecr->FiscalRequestCount();
     g_failSize = 0x6000;

@@ -1,11 +1,13 @@
 // Buffers that held a request or an answer are cleared before they go back
 // to the heap: every block of a work buffer's size that the caller's thread
 // releases during a command is seen at its release (free is taken over in
-// this program) and must be all zero by then.
+// this program) and must be all zero by then. The work buffers the
+// interface keeps between commands must be all zero once a command returns.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "Functions.h"
 #include "SimEcr.h"
 #include "TestSupport.h"
+#include "VovInterface.h"
 #include "ZepLink.h"
 
 #if defined(__has_feature)
@@ -104,10 +107,11 @@ TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
     struct Row {
         uint32_t type;
         const Bytes* flat;
-        int buffers;   // 2 + 3 regrouping + 3 exchange (+ 1 compression)
+        int buffers;   // released: the compression's
     };
-    for (const Row& row : {Row{0xFF8A81u, &secret, 8}, Row{0xFF8B81u, &secret, 8},
-                           Row{0xFF8A81u, &longer, 9}, Row{0xFF8B81u, &longer, 9}}) {
+    const VovExchangeBuffers& kept = link.Interface()->exchange;
+    for (const Row& row : {Row{0xFF8A81u, &secret, 0}, Row{0xFF8B81u, &secret, 0},
+                           Row{0xFF8A81u, &longer, 1}, Row{0xFF8B81u, &longer, 1}}) {
         std::vector<uint8_t> buf(kMessageBufferSize, 0);
         memcpy(buf.data(), row.flat->data(), row.flat->size());
         int32_t len = static_cast<int32_t>(row.flat->size());
@@ -119,6 +123,12 @@ TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
         }
         EXPECT_GE(r.seen, row.buffers) << std::hex << row.type << " " << row.flat->size();
         EXPECT_EQ(r.dirty, 0) << std::hex << row.type << " " << row.flat->size();
+        for (const uint8_t* b : {kept.plain, kept.send, kept.receive, kept.request, kept.answer, kept.groupTop,
+                                 kept.groupExternal, kept.groupBanking}) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(std::count(b, b + kExchangeBufferSize, 0), long(kExchangeBufferSize))
+                << std::hex << row.type << " " << row.flat->size();
+        }
     }
 }
 
