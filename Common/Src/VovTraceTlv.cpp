@@ -152,17 +152,8 @@ private:
     void* ctx_;
 };
 
-struct TraceTarget {
-    CVovInterface* intf;
-    uint32_t kind;
-    int srcLine;
-};
-
 // Every line after the header is a continuation line.
-void EmitToTrace(void* ctx, const char* line) {
-    const TraceTarget* t = static_cast<const TraceTarget*>(ctx);
-    TraceWriteText(t->intf, nullptr, t->srcLine, t->kind, line);
-}
+void EmitToTrace(void* ctx, const char* line) { static_cast<TraceCall*>(ctx)->Text(nullptr, line); }
 
 }  // namespace
 
@@ -205,16 +196,14 @@ void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
     if (body) dump.Walk(1, body, length, kRootFillWidth);
 }
 
-void TraceTlv(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t kind,
-              const char* title, uint32_t messageType, const uint8_t* body, uint16_t length) {
-    TraceEnsureLogFileChosen();
-    if (!TraceKindEnabled(kind)) return;
-    if (length == 0 || !body) return;
+void TraceTlv(CVovInterface* intf, const char* srcFile, int, uint32_t kind, const char* title,
+              uint32_t messageType, const uint8_t* body, uint16_t length) {
+    TraceCall call(intf, nullptr, kind);
+    if (!call.On() || length == 0 || !body) return;
     if (title) {
-        TraceWrite(intf, nullptr, srcFile, srcLine, kind, "%s: (Size = %d)", title, length);
+        call.Format(srcFile, "%s: (Size = %d)", title, length);
     } else {
-        TraceWrite(intf, nullptr, srcFile, srcLine, kind, "Size = %d:", length);
+        call.Format(srcFile, "Size = %d:", length);
     }
-    TraceTarget target{intf, kind, srcLine};
-    TlvDumpTree(messageType, body, length, EmitToTrace, &target);
+    TlvDumpTree(messageType, body, length, EmitToTrace, &call);
 }
