@@ -412,32 +412,26 @@ void TraceEnsureLogFileChosen() {
 
 bool TraceKindEnabled(uint32_t kind) { return Wanted(kind, Switches(), false); }
 
-void TraceWriteV(CVovInterface* intf, const char* path, const char* srcFile, int,
-                 uint32_t kind, const char* format, va_list args) {
-    TraceCall call(intf, path, kind);
-    call.FormatV(srcFile, format, args);
+namespace {
+
+// Whether a call of this kind writes now (the first call of the process also
+// chooses the log file). Asked before the call's room is taken, so that a
+// call that writes nothing pays for nothing more.
+inline bool WritesNow(uint32_t kind, const char* path) {
+    uint32_t mask = Switches();
+    ChooseLogFileOnce();
+    return Wanted(kind, mask, path != nullptr);
 }
 
-void TraceWrite(CVovInterface* intf, const char* path, const char* srcFile, int,
-                uint32_t kind, const char* format, ...) {
+template <typename Fill>
+__attribute__((noinline)) void WithCall(CVovInterface* intf, const char* path, uint32_t kind,
+                                        const Fill& fill) {
     TraceCall call(intf, path, kind);
-    va_list ap;
-    va_start(ap, format);
-    call.FormatV(srcFile, format, ap);
-    va_end(ap);
+    if (call.On()) fill(call);
 }
 
-void TraceWriteText(CVovInterface* intf, const char* srcFile, int, uint32_t kind,
-                    const char* text) {
-    TraceCall call(intf, nullptr, kind);
-    call.Text(srcFile, text ? text : "");
-}
-
-void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int,
-              uint32_t kind, const char* title, const void* data, uint16_t length) {
-    TraceCall call(intf, path, kind);
-    if (!call.On() || length == 0 || !data) return;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
+void HexRows(TraceCall& call, const char* srcFile, const char* title, const uint8_t* p,
+             uint16_t length) {
     int perLine = length > 1024 ? 64 : (length > 512 ? 32 : 16);
     if (title)
         call.Format(srcFile, "%s: (Size = %d) [LineByteCount:%d]", title, length, perLine);
@@ -469,15 +463,46 @@ void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int,
     if (clipped) call.Text(nullptr, "!!! MEMORY CLIPPED !!!");
 }
 
+}  // namespace
+
+void TraceWriteV(CVovInterface* intf, const char* path, const char* srcFile, int,
+                 uint32_t kind, const char* format, va_list args) {
+    if (!WritesNow(kind, path)) return;
+    WithCall(intf, path, kind, [&](TraceCall& c) { c.FormatV(srcFile, format, args); });
+}
+
+void TraceWrite(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+                uint32_t kind, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    TraceWriteV(intf, path, srcFile, srcLine, kind, format, ap);
+    va_end(ap);
+}
+
+void TraceWriteText(CVovInterface* intf, const char* srcFile, int, uint32_t kind,
+                    const char* text) {
+    if (!WritesNow(kind, nullptr)) return;
+    WithCall(intf, nullptr, kind, [&](TraceCall& c) { c.Text(srcFile, text ? text : ""); });
+}
+
+void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int,
+              uint32_t kind, const char* title, const void* data, uint16_t length) {
+    if (!WritesNow(kind, path) || length == 0 || !data) return;
+    WithCall(intf, path, kind, [&](TraceCall& c) {
+        HexRows(c, srcFile, title, static_cast<const uint8_t*>(data), length);
+    });
+}
+
 void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, int,
                    uint32_t kind, const char* title, const char* text) {
-    TraceCall call(intf, path, kind);
-    if (!call.On()) return;
-    if (!text) text = "";
-    size_t len = strlen(text);
-    call.Format(srcFile, "%s (Len = %d)", title ? title : "", static_cast<int>(len));
-    constexpr size_t kPiece = 1024;
-    for (size_t off = 0; off < len; off += kPiece) call.Text(nullptr, text + off, kPiece);
+    if (!WritesNow(kind, path)) return;
+    WithCall(intf, path, kind, [&](TraceCall& c) {
+        const char* t = text ? text : "";
+        size_t len = strlen(t);
+        c.Format(srcFile, "%s (Len = %d)", title ? title : "", static_cast<int>(len));
+        constexpr size_t kPiece = 1024;
+        for (size_t off = 0; off < len; off += kPiece) c.Text(nullptr, t + off, kPiece);
+    });
 }
 
 void TraceExit(CVovInterface* intf, const char* srcFile, int srcLine, const char* exportName,

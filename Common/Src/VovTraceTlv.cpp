@@ -196,14 +196,28 @@ void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
     if (body) dump.Walk(1, body, length, kRootFillWidth);
 }
 
-void TraceTlv(CVovInterface* intf, const char* srcFile, int, uint32_t kind, const char* title,
-              uint32_t messageType, const uint8_t* body, uint16_t length) {
+namespace {
+
+__attribute__((noinline)) void WriteTree(CVovInterface* intf, const char* srcFile, uint32_t kind,
+                                         const char* title, uint32_t messageType,
+                                         const uint8_t* body, uint16_t length) {
     TraceCall call(intf, nullptr, kind);
-    if (!call.On() || length == 0 || !body) return;
+    if (!call.On()) return;
     if (title) {
         call.Format(srcFile, "%s: (Size = %d)", title, length);
     } else {
         call.Format(srcFile, "Size = %d:", length);
     }
     TlvDumpTree(messageType, body, length, EmitToTrace, &call);
+}
+
+}  // namespace
+
+void TraceTlv(CVovInterface* intf, const char* srcFile, int, uint32_t kind, const char* title,
+              uint32_t messageType, const uint8_t* body, uint16_t length) {
+    // The kind's switch before the call's room is taken: a tree that is not
+    // written costs the look alone.
+    TraceEnsureLogFileChosen();
+    if (!TraceKindEnabled(kind) || length == 0 || !body) return;
+    WriteTree(intf, srcFile, kind, title, messageType, body, length);
 }
