@@ -291,9 +291,11 @@ int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
 // does neither, and the log's own lines carry tabs (the JSON dump's indent,
 // the port listing, a result text), so it stays.
 void ReplaceControlBytes(char* p, size_t n) {
+    // Every byte stored again, so that the loop has no branch.
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(p[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) p[i] = '.';
+        bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+        p[i] = control ? '.' : static_cast<char>(c);
     }
 }
 

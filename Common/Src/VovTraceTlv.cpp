@@ -78,23 +78,31 @@ public:
                 n = fill;
                 text[n] = '\0';
             }
-            char hex[kBytesPerRow * 3 + 1];
-            int hp = 0;
-            for (int i = 0; i < inRow; ++i) {
-                if (masked) {
-                    memcpy(hex + hp, "** ", 3);
-                } else {
-                    snprintf(hex + hp, 4, "%02X ", bytes[offset + i]);
-                }
-                hp += 3;
+            // Then a blank, the bytes and either the note or blanks to 50 columns.
+            static const char kHex[] = "0123456789ABCDEF";
+            char line[kTextRoom + kBytesPerRow * 3 + 160];
+            memcpy(line, text, static_cast<size_t>(n));
+            char* o = line + n;
+            *o++ = ' ';
+            char* hex = o;
+            for (int i = 0; i < inRow; ++i, o += 3) {
+                uint8_t b = bytes[offset + i];
+                o[0] = masked ? '*' : kHex[b >> 4];
+                o[1] = masked ? '*' : kHex[b & 15];
+                o[2] = ' ';
             }
-            hex[hp] = '\0';
-            char line[kTextRoom + sizeof hex + 160];
             if (note && row == 0) {
-                snprintf(line, sizeof line, "%s %s : %.127s", text, hex, note);
+                memcpy(o, " : ", 3);
+                o += 3;
+                size_t l = strnlen(note, 127);
+                memcpy(o, note, l);
+                o += l;
             } else {
-                snprintf(line, sizeof line, "%s %-50.50s", text, hex);
+                size_t used = static_cast<size_t>(o - hex);
+                memset(o, ' ', 50 - used);
+                o += 50 - used;
             }
+            *o = '\0';
             Emit(line);
             offset += inRow;
             ++row;
