@@ -1,6 +1,7 @@
 #include "VovQueue.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,9 @@ int ClassOf(size_t size) {
         if (size <= kPoolClasses[c].capacity) return c;
     return -1;
 }
+
+// How long a woken writer waits for more calls before it writes.
+constexpr int kGatherMs = 1;
 
 enum class Phase : uint8_t { Running, Stopping, Stopped };
 
@@ -213,10 +217,17 @@ void VovQueue::Run() {
     QueueState* s = g_state.load(std::memory_order_acquire);
     std::unique_lock<std::mutex> g(s->lock);
     for (;;) {
+        bool woken = false;
         while (!s->first && s->phase == Phase::Running) {
             s->writerWaiting = true;
             s->work.wait(g);
+            woken = true;
         }
+        // Woken by a call's lines: the calls that follow it within the
+        // moment (an exchange makes dozens) join them, and find the writer
+        // awake, so that they wake nobody.
+        if (woken)
+            s->work.wait_for(g, std::chrono::milliseconds(kGatherMs), [s] { return s->phase != Phase::Running; });
         // Every listed line at once: one write per file for the lot.
         s->writing = s->first;
         s->first = s->last = nullptr;
