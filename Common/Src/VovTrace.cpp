@@ -207,10 +207,10 @@ bool AppendToCurrent(CVovTrace* t, const char* bytes, size_t size, size_t lines,
     return true;
 }
 
-// A call's lines, in one piece: the lines and their CR LF; the last line's
-// bytes. Each line decides as before whether it starts a new file; when no
-// line after the first can (the file stays within its limit up to the last
-// line), they all go in one write.
+// The lines of one call (size bytes, each line with its CR LF; the last of
+// them lastLine bytes long). Each line decides as before whether it starts a
+// new file; when no line after the first can (the file stays within its
+// limit up to the last line), they all go in one write.
 void WriteLogLines(CVovTrace* t, const char* dateText, const char* bytes, size_t size, size_t lines,
                    size_t lastLine, uint32_t mask) {
     if (!(mask & Bit(LogPrintToFileOpen)) || !t->haveSettings) return;
@@ -229,9 +229,9 @@ void WriteLogLines(CVovTrace* t, const char* dateText, const char* bytes, size_t
     for (const char* p = bytes; p < end;) {
         const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
         size_t n = static_cast<size_t>((lf ? lf + 1 : end) - p);
-        if (p != bytes && NeedsNewFile(t, dateText, t->currentSize) && !MakeNewName(t, t->settings.dir))
-            return;
-        if (!AppendToCurrent(t, p, n, 1, mask)) return;
+        // A line that cannot be written is lost alone; the next one tries again.
+        bool named = p == bytes || !NeedsNewFile(t, dateText, t->currentSize) || MakeNewName(t, t->settings.dir);
+        if (named) AppendToCurrent(t, p, n, 1, mask);
         p += n;
     }
 }
