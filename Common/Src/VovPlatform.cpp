@@ -70,20 +70,34 @@ static std::atomic<int64_t> g_clockOffset{0};
 
 void SetClockOffsetForTests(int64_t seconds) { g_clockOffset.store(seconds); }
 
+// The broken-down second last converted on this thread: the calls of one
+// second (a trace call reads the time once, an exchange makes dozens of
+// calls) then need no conversion, only the milliseconds.
+struct SecondOnThread {
+    time_t secs = -1;
+    LocalTime lt{};
+};
+static thread_local SecondOnThread t_second;
+
 void GetLocalTime(LocalTime* out) {
     struct timeval tv;
     gettimeofday(&tv, nullptr);
-    struct tm tmv;
     time_t secs = tv.tv_sec + static_cast<time_t>(g_clockOffset.load());
-    localtime_r(&secs, &tmv);
-    out->year = static_cast<uint16_t>(tmv.tm_year + 1900);
-    out->month = static_cast<uint8_t>(tmv.tm_mon + 1);
-    out->day = static_cast<uint8_t>(tmv.tm_mday);
-    out->hour = static_cast<uint8_t>(tmv.tm_hour);
-    out->minute = static_cast<uint8_t>(tmv.tm_min);
-    out->second = static_cast<uint8_t>(tmv.tm_sec > 59 ? 59 : tmv.tm_sec);
+    SecondOnThread& c = t_second;
+    if (secs != c.secs) {
+        struct tm tmv;
+        localtime_r(&secs, &tmv);
+        c.lt.year = static_cast<uint16_t>(tmv.tm_year + 1900);
+        c.lt.month = static_cast<uint8_t>(tmv.tm_mon + 1);
+        c.lt.day = static_cast<uint8_t>(tmv.tm_mday);
+        c.lt.hour = static_cast<uint8_t>(tmv.tm_hour);
+        c.lt.minute = static_cast<uint8_t>(tmv.tm_min);
+        c.lt.second = static_cast<uint8_t>(tmv.tm_sec > 59 ? 59 : tmv.tm_sec);
+        c.lt.dayOfWeek = static_cast<uint16_t>(tmv.tm_wday);
+        c.secs = secs;
+    }
+    *out = c.lt;
     out->millisecond = static_cast<uint16_t>(tv.tv_usec / 1000);
-    out->dayOfWeek = static_cast<uint16_t>(tmv.tm_wday);
 }
 
 uint32_t TickCountMs() {

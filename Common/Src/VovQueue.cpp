@@ -1,6 +1,7 @@
 #include "VovQueue.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +11,13 @@
 
 #include <pthread.h>
 
-// One queued line: the header, then the line's bytes with CR LF.
+// The lines of one trace call: the header, then the lines' bytes, each line
+// with its CR LF.
 struct VovQueue::Entry {
     Entry* next;
     std::shared_ptr<const std::string> path;
     size_t size;
+    size_t lines;
     size_t capacity;
     char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 };
@@ -25,11 +28,28 @@ namespace {
 // original writer did; the lines themselves are kept.
 constexpr long kMaxPending = 100000;
 constexpr int kTooManyPosts = 298;
-// Entries of lines up to this size are kept for the next lines once written,
-// up to kPoolMax of them: most lines then cost no allocation at all, and the
-// writer thread does not free what the callers' threads allocated.
-constexpr size_t kSmallLine = 256;
-constexpr int kPoolMax = 1024;
+// Written entries of these two sizes are kept for the next calls, up to so
+// many of each: most calls then cost no allocation at all, and the writer
+// thread does not free what the callers' threads allocated. A line fits the
+// small size, a dump of a frame the large one.
+struct PoolClass {
+    size_t capacity;
+    int keep;
+};
+constexpr PoolClass kPoolClasses[] = {{512, 512}, {8192, 32}};
+constexpr int kClasses = sizeof kPoolClasses / sizeof kPoolClasses[0];
+// The entries the writer looks at for reuse after one write, at most.
+constexpr int kPoolLook = 1024;
+
+// The smallest class that holds size bytes; -1 when none does.
+int ClassOf(size_t size) {
+    for (int c = 0; c < kClasses; ++c)
+        if (size <= kPoolClasses[c].capacity) return c;
+    return -1;
+}
+
+// How long a woken writer waits for more calls before it writes.
+constexpr int kGatherMs = 1;
 
 enum class Phase : uint8_t { Running, Stopping, Stopped };
 
@@ -45,8 +65,8 @@ struct QueueState {
     VovQueue::Entry* writing = nullptr;
     std::mutex freeLock;
     VovQueue::Entry* freeing = nullptr;
-    VovQueue::Entry* pool = nullptr;
-    int pooled = 0;
+    VovQueue::Entry* pool[kClasses] = {};
+    int pooled[kClasses] = {};
     long listed = 0;
     bool writerWaiting = false;
     bool overflowReported = false;
@@ -73,17 +93,18 @@ void FreeAll(VovQueue::Entry* list) {
 }
 
 // Caller holds the list lock. Puts the written entries it can into the pool
-// (looking at kPoolMax of them at most) and returns the rest, to be freed.
+// (looking at kPoolLook of them at most) and returns the rest, to be freed.
 VovQueue::Entry* KeepForReuse(QueueState* s, VovQueue::Entry* written) {
     VovQueue::Entry* rest = nullptr;
     VovQueue::Entry** tail = &rest;
-    for (int n = 0; written && n < kPoolMax; ++n) {
+    for (int n = 0; written && n < kPoolLook; ++n) {
         VovQueue::Entry* next = written->next;
-        if (written->capacity == kSmallLine && s->pooled < kPoolMax) {
+        int c = ClassOf(written->capacity);
+        if (c >= 0 && written->capacity == kPoolClasses[c].capacity && s->pooled[c] < kPoolClasses[c].keep) {
             written->path.reset();
-            written->next = s->pool;
-            s->pool = written;
-            ++s->pooled;
+            written->next = s->pool[c];
+            s->pool[c] = written;
+            ++s->pooled[c];
         } else {
             *tail = written;
             tail = &written->next;
@@ -92,6 +113,34 @@ VovQueue::Entry* KeepForReuse(QueueState* s, VovQueue::Entry* written) {
     }
     *tail = written;
     return rest;
+}
+
+// Caller holds the list lock.
+VovQueue::Entry* TakePooled(QueueState* s, int c) {
+    VovQueue::Entry* e = s->pool[c];
+    if (e) {
+        s->pool[c] = e->next;
+        --s->pooled[c];
+    }
+    return e;
+}
+
+VovQueue::Entry* NewEntry(size_t capacity) {
+    void* mem = malloc(sizeof(VovQueue::Entry) + capacity);
+    if (!mem) return nullptr;
+    return new (mem) VovQueue::Entry{nullptr, nullptr, 0, 0, capacity};
+}
+
+// Caller holds the list lock: every kept entry, out of the pool.
+VovQueue::Entry* TakePool(QueueState* s) {
+    VovQueue::Entry* all = nullptr;
+    for (int c = 0; c < kClasses; ++c) {
+        while (VovQueue::Entry* e = TakePooled(s, c)) {
+            e->next = all;
+            all = e;
+        }
+    }
+    return all;
 }
 
 }  // namespace
@@ -126,9 +175,7 @@ VovQueue::~VovQueue() {
     {
         std::lock_guard<std::mutex> g(s->lock);
         s->phase = Phase::Stopped;
-        pool = s->pool;
-        s->pool = nullptr;
-        s->pooled = 0;
+        pool = TakePool(s);
     }
     s->stopped.notify_all();
     // Nothing is queued from now on; unloading must not leave the kept entries behind.
@@ -153,9 +200,8 @@ void VovQueue::AfterForkChild() {
     // parent's, which its own writer writes: the child drops them and writes
     // its own lines directly.
     QueueState* s = g_state.load();
-    Entry* inherited[] = {s->first, s->writing, s->freeing, s->pool};
-    s->first = s->last = s->writing = s->freeing = s->pool = nullptr;
-    s->pooled = 0;
+    Entry* inherited[] = {s->first, s->writing, s->freeing, TakePool(s)};
+    s->first = s->last = s->writing = s->freeing = nullptr;
     s->listed = 0;
     s->writerWaiting = false;
     s->phase = Phase::Stopped;
@@ -171,10 +217,17 @@ void VovQueue::Run() {
     QueueState* s = g_state.load(std::memory_order_acquire);
     std::unique_lock<std::mutex> g(s->lock);
     for (;;) {
+        bool woken = false;
         while (!s->first && s->phase == Phase::Running) {
             s->writerWaiting = true;
             s->work.wait(g);
+            woken = true;
         }
+        // Woken by a call's lines: the calls that follow it within the
+        // moment (an exchange makes dozens) join them, and find the writer
+        // awake, so that they wake nobody.
+        if (woken)
+            s->work.wait_for(g, std::chrono::milliseconds(kGatherMs), [s] { return s->phase != Phase::Running; });
         // Every listed line at once: one write per file for the lot.
         s->writing = s->first;
         s->first = s->last = nullptr;
@@ -210,48 +263,47 @@ void VovQueue::Write(Entry* list) {
 }
 
 bool VovQueue::Push(const std::shared_ptr<const std::string>& path, const char* bytes,
-                    size_t size) {
+                    size_t size, size_t lines) {
     QueueState* s = g_state.load(std::memory_order_acquire);
     if (!s || !path) return false;
+    int c = ClassOf(size);
     Entry* e = nullptr;
-    if (size <= kSmallLine) {
-        std::lock_guard<std::mutex> g(s->lock);
-        if ((e = s->pool) != nullptr) {
-            s->pool = e->next;
-            --s->pooled;
-        }
-    }
-    if (!e) {
-        size_t capacity = size <= kSmallLine ? kSmallLine : size;
-        void* mem = malloc(sizeof(Entry) + capacity);
-        if (!mem) return false;
-        e = new (mem) Entry{nullptr, nullptr, 0, capacity};
-    }
-    e->next = nullptr;
-    e->path = path;
-    e->size = size;
-    memcpy(e->Bytes(), bytes, size);
-    bool wake = false, report = false;
-    {
-        std::unique_lock<std::mutex> g(s->lock);
+    std::unique_lock<std::mutex> g(s->lock);
+    for (;;) {
         // While the writer writes the last lines, a line written directly
         // would come before them.
         s->stopped.wait(g, [s] { return s->phase != Phase::Stopping; });
         if (s->phase != Phase::Running) {
             g.unlock();
-            FreeEntry(e);
+            if (e) FreeEntry(e);
             return false;
         }
-        if (s->last) s->last->next = e; else s->first = e;
-        s->last = e;
-        if (++s->listed > kMaxPending && !s->overflowReported) {
-            // Once per backlog, not once per line: the host's output is its own.
-            s->overflowReported = true;
-            report = true;
-        }
-        wake = s->writerWaiting;
-        s->writerWaiting = false;
+        if (e || (c >= 0 && (e = TakePooled(s, c)) != nullptr)) break;
+        // Nothing to reuse: allocated outside the lock, then all is looked at again.
+        g.unlock();
+        e = NewEntry(c >= 0 ? kPoolClasses[c].capacity : size);
+        if (!e) return false;
+        g.lock();
     }
+    e->next = nullptr;
+    e->path = path;
+    e->size = size;
+    e->lines = lines;
+    memcpy(e->Bytes(), bytes, size);
+    if (s->last) s->last->next = e; else s->first = e;
+    s->last = e;
+    s->listed += static_cast<long>(lines);
+    bool report = false;
+    if (s->listed > kMaxPending && !s->overflowReported) {
+        // Once per backlog, not once per line: the host's output is its own.
+        s->overflowReported = true;
+        report = true;
+    }
+    // The writer waits only on an empty list: it is woken only when the list
+    // goes from empty to holding this call's lines.
+    bool wake = s->writerWaiting;
+    s->writerWaiting = false;
+    g.unlock();
     if (wake) s->work.notify_one();
     if (report) printf("ReleaseSemaphore error: %d\n", kTooManyPosts);
     return true;

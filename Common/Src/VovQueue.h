@@ -1,4 +1,4 @@
-// Asynchronous log-line queue with the library's only thread of its own.
+// Asynchronous log queue with the library's only thread of its own.
 #pragma once
 
 #include <cstddef>
@@ -15,13 +15,13 @@ public:
     // Ends the writer thread after it has written every line queued so far.
     ~VovQueue() override;
 
-    // Queues one line for the given log file: bytes holds the line with its
-    // CR LF, copied in one allocation. False when the queue does not take it
-    // (no writer thread, a forked child, or the queue has stopped): the caller
-    // then writes the line itself. Safe to call at any time, also while and
-    // after the queue is destroyed.
+    // Queues the lines of one trace call for the given log file: bytes holds
+    // the lines, each with its CR LF, copied in one piece. False when the
+    // queue does not take them (no writer thread, a forked child, or the queue
+    // has stopped): the caller then writes them itself. Safe to call at any
+    // time, also while and after the queue is destroyed.
     static bool Push(const std::shared_ptr<const std::string>& path, const char* bytes,
-                     size_t size);
+                     size_t size, size_t lines);
 
     struct Entry;
 

@@ -64,8 +64,3 @@ void CVovTextFile::Close() {
     }
     log_.Close();
 }
-
-bool CVovTextFile::AppendLineTo(const char* path, const char* line) {
-    if (!path || !*path) return false;
-    return vovplat::AppendLine(path, line, strlen(line));
-}

@@ -34,10 +34,6 @@ public:
         return log_.Write(path, lines, count);
     }
 
-    // Appends one line and its line end to a file in one write (O_APPEND), so
-    // the trace, the queue thread and other processes never overwrite each other.
-    static bool AppendLineTo(const char* path, const char* line);
-
 private:
     FILE* stream_ = nullptr;
     vovplat::AppendFile log_;

@@ -3,13 +3,17 @@
 //
 // A line that will not be written costs one look at the switches: they are
 // kept here as a bit mask beside the registry's settings generation, and read
-// from the registry again only when that changes. A written line keeps the
-// current file's size as a running count, so it needs no look at the disk.
+// from the registry again only when that changes. The lines of one call (a
+// dump is many) are gathered on the caller's stack with one reading of the
+// time and one prefix, and handed over in one piece: one write, or one entry
+// of the queue. The current file's size is kept as a running count, so no
+// line needs a look at the disk for it.
 #include "VovTrace.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -184,25 +188,52 @@ inline void ChooseLogFileOnce() {
     if (!g_chosen.load(std::memory_order_acquire)) ChooseLogFile();
 }
 
-// bytes: the line and its CR LF.
-void WriteLogLine(CVovTrace* t, const char* dateText, const char* bytes, size_t size, uint32_t mask) {
+// Whether the next line must start a new file: none is named yet, the
+// current one is of another date, or it has grown past its limit.
+bool NeedsNewFile(const CVovTrace* t, const char* dateText, uint64_t size) {
+    if (!t->currentPath) return true;
+    const std::string& p = *t->currentPath;
+    return p.size() < 21 || p.compare(p.size() - 21, 10, dateText) != 0 ||
+           static_cast<int64_t>(size) > static_cast<int64_t>(t->settings.fileSize);
+}
+
+// Lines (each with its CR LF) that all go to the current file.
+bool AppendToCurrent(CVovTrace* t, const char* bytes, size_t size, size_t lines, uint32_t mask) {
+    if (!(mask & Bit(LogThreadOpen)) || !VovQueue::Push(t->currentPath, bytes, size, lines)) {
+        vovplat::AppendFile::Piece piece{bytes, size};
+        if (!t->AppendLogLines(*t->currentPath, &piece, 1)) return false;
+    }
+    t->currentSize += size;
+    return true;
+}
+
+// The lines of one call (size bytes, each line with its CR LF; the last of
+// them lastLine bytes long). Each line decides as before whether it starts a
+// new file; when no line after the first can (the file stays within its
+// limit up to the last line), they all go in one write.
+void WriteLogLines(CVovTrace* t, const char* dateText, const char* bytes, size_t size, size_t lines,
+                   size_t lastLine, uint32_t mask) {
     if (!(mask & Bit(LogPrintToFileOpen)) || !t->haveSettings) return;
     if (strcmp(dateText, t->lastDate) != 0) {
         t->Close();
         snprintf(t->lastDate, sizeof t->lastDate, "%s", dateText);
     }
-    bool rotate = !t->currentPath;
-    if (!rotate) {
-        const std::string& p = *t->currentPath;
-        rotate = p.size() < 21 || p.compare(p.size() - 21, 10, dateText) != 0 ||
-                 static_cast<int64_t>(t->currentSize) > static_cast<int64_t>(t->settings.fileSize);
+    if (NeedsNewFile(t, dateText, t->currentSize) && !MakeNewName(t, t->settings.dir)) return;
+    if (!NeedsNewFile(t, dateText, t->currentSize + size - lastLine)) {
+        AppendToCurrent(t, bytes, size, lines, mask);
+        return;
     }
-    if (rotate && !MakeNewName(t, t->settings.dir)) return;
-    if (!(mask & Bit(LogThreadOpen)) || !VovQueue::Push(t->currentPath, bytes, size)) {
-        vovplat::AppendFile::Piece piece{bytes, size};
-        if (!t->AppendLogLines(*t->currentPath, &piece, 1)) return;
+    // The limit falls inside: line by line. Every line ends in LF, and only
+    // there (the lines are cleaned of control bytes).
+    const char* end = bytes + size;
+    for (const char* p = bytes; p < end;) {
+        const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        size_t n = static_cast<size_t>((lf ? lf + 1 : end) - p);
+        // A line that cannot be written is lost alone; the next one tries again.
+        bool named = p == bytes || !NeedsNewFile(t, dateText, t->currentSize) || MakeNewName(t, t->settings.dir);
+        if (named) AppendToCurrent(t, p, n, 1, mask);
+        p += n;
     }
-    t->currentSize += size;
 }
 
 // "[%12.12s] ": at most 12 characters, right-aligned.
@@ -260,74 +291,121 @@ int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
 // does neither, and the log's own lines carry tabs (the JSON dump's indent,
 // the port listing, a result text), so it stays.
 void ReplaceControlBytes(char* p, size_t n) {
+    // Every byte stored again, so that the loop has no branch.
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(p[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) p[i] = '.';
+        bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+        p[i] = control ? '.' : static_cast<char>(c);
     }
 }
 
-// How the message is given: a format and its arguments, or a finished text.
-// A dump line's bytes are shown as they are (only its prefix is cleaned).
-struct Message {
-    const char* text;
-    const char* format;
-    va_list* args;
-    bool dump;
-};
+// The longest line, its CR LF, and the terminator the formatting writes.
+constexpr size_t kLineRoom = kTraceLineMax + 3;
 
-void EmitLine(CVovInterface* intf, const char* path, const char* srcFile, uint32_t kind,
-              const Message& m) {
-    uint32_t mask = Switches();
+}  // namespace
+
+TraceCall::TraceCall(CVovInterface* intf, const char* path, uint32_t kind)
+    : intf_(intf), path_(path), kind_(kind), data_(inline_) {
+    mask_ = Switches();
     ChooseLogFileOnce();
-    if (!Wanted(kind, mask, path != nullptr)) return;
-
+    on_ = Wanted(kind, mask_, path != nullptr);
+    if (!on_) return;
     vovplat::LocalTime lt;
     vovplat::GetLocalTime(&lt);
-    char dateText[16];
-    char* d = PutDigits(dateText, lt.year, 4);
+    char* d = PutDigits(dateText_, lt.year, 4);
     *d++ = '_';
     d = PutDigits(d, lt.month, 2);
     *d++ = '_';
     d = PutDigits(d, lt.day, 2);
     *d = 0;
-
-    // The line, its terminator, and room for CR LF after it.
-    char line[kTraceLineMax + 3];
-    int n = BuildPrefix(line, intf, kind, mask, lt);
-    ReplaceControlBytes(line, static_cast<size_t>(n));
-    if (!srcFile) memset(line, ' ', static_cast<size_t>(n));
-    size_t room = kTraceLineMax + 1 - static_cast<size_t>(n);
-    size_t len;
-    if (m.text) {
-        len = strnlen(m.text, room - 1);
-        memcpy(line + n, m.text, len);
-        line[n + len] = 0;
-    } else {
-        va_list copy;
-        va_copy(copy, *m.args);
-        int w = vsnprintf(line + n, room, m.format, copy);
-        va_end(copy);
-        if (w < 0) {
-            line[n] = 0;
-            w = 0;
-        }
-        len = std::min(static_cast<size_t>(w), room - 1);
-    }
-    if (!m.dump) ReplaceControlBytes(line + n, len);
-    len += static_cast<size_t>(n);
-
-    CVovTrace* t = Trace();
-    CVovAutoLock hold(&t->lock);
-    if (path) {
-        CVovTextFile::AppendLineTo(path, line);
-        return;
-    }
-    line[len] = '\r';
-    line[len + 1] = '\n';
-    WriteLogLine(t, dateText, line, len + 2, mask);
+    prefixLen_ = BuildPrefix(prefix_, intf_, kind_, mask_, lt);
+    ReplaceControlBytes(prefix_, static_cast<size_t>(prefixLen_));
 }
 
-}  // namespace
+TraceCall::~TraceCall() {
+    if (size_ > 0) {
+        CVovTrace* t = Trace();
+        CVovAutoLock hold(&t->lock);
+        if (path_) {
+            // The last CR LF is the one the append adds.
+            vovplat::AppendLine(path_, data_, size_ - 2);
+        } else {
+            WriteLogLines(t, dateText_, data_, size_, lines_, lastLine_, mask_);
+        }
+    }
+    if (data_ != inline_) free(data_);
+}
+
+bool TraceCall::Grow() {
+    size_t want = std::max(capacity_ * 2, size_ + kLineRoom);
+    char* p = static_cast<char*>(malloc(want));
+    if (!p) return false;
+    memcpy(p, data_, size_);
+    if (data_ != inline_) free(data_);
+    data_ = p;
+    capacity_ = want;
+    return true;
+}
+
+// The prefix (blanks for a continuation line) of a new line; room is what
+// the message may take, its terminator included. Null when there is no memory
+// for the line, which is then lost.
+char* TraceCall::StartLine(const char* srcFile, size_t* room) {
+    if (!on_ || (capacity_ - size_ < kLineRoom && !Grow())) return nullptr;
+    char* line = data_ + size_;
+    if (srcFile) {
+        memcpy(line, prefix_, static_cast<size_t>(prefixLen_));
+    } else {
+        memset(line, ' ', static_cast<size_t>(prefixLen_));
+    }
+    *room = kTraceLineMax + 1 - static_cast<size_t>(prefixLen_);
+    return line + prefixLen_;
+}
+
+void TraceCall::EndLine(char* message, size_t len, bool clean) {
+    if (clean) ReplaceControlBytes(message, len);
+    message[len] = '\r';
+    message[len + 1] = '\n';
+    lastLine_ = static_cast<size_t>(message + len + 2 - (data_ + size_));
+    size_ += lastLine_;
+    ++lines_;
+}
+
+void TraceCall::FormatV(const char* srcFile, const char* format, va_list args) {
+    size_t room;
+    char* m = StartLine(srcFile, &room);
+    if (!m) return;
+    va_list copy;
+    va_copy(copy, args);
+    int w = vsnprintf(m, room, format, copy);
+    va_end(copy);
+    EndLine(m, w < 0 ? 0 : std::min(static_cast<size_t>(w), room - 1), true);
+}
+
+void TraceCall::Format(const char* srcFile, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    FormatV(srcFile, format, ap);
+    va_end(ap);
+}
+
+void TraceCall::Text(const char* srcFile, const char* text, size_t maxLen) {
+    size_t room;
+    char* m = StartLine(srcFile, &room);
+    if (!m) return;
+    size_t len = strnlen(text, std::min(maxLen, room - 1));
+    memcpy(m, text, len);
+    EndLine(m, len, true);
+}
+
+void TraceCall::DumpRow(const char* row, size_t len) {
+    size_t room;
+    char* m = StartLine(nullptr, &room);
+    if (!m) return;
+    len = std::min(len, room - 1);
+    memcpy(m, row, len);
+    EndLine(m, len, false);
+}
 
 void TraceEnsureLogFileChosen() {
     Switches();
@@ -336,91 +414,97 @@ void TraceEnsureLogFileChosen() {
 
 bool TraceKindEnabled(uint32_t kind) { return Wanted(kind, Switches(), false); }
 
-void TraceWriteV(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+namespace {
+
+// Whether a call of this kind writes now (the first call of the process also
+// chooses the log file). Asked before the call's room is taken, so that a
+// call that writes nothing pays for nothing more.
+inline bool WritesNow(uint32_t kind, const char* path) {
+    uint32_t mask = Switches();
+    ChooseLogFileOnce();
+    return Wanted(kind, mask, path != nullptr);
+}
+
+template <typename Fill>
+__attribute__((noinline)) void WithCall(CVovInterface* intf, const char* path, uint32_t kind,
+                                        const Fill& fill) {
+    TraceCall call(intf, path, kind);
+    if (call.On()) fill(call);
+}
+
+void HexRows(TraceCall& call, const char* srcFile, const char* title, const uint8_t* p,
+             uint16_t length) {
+    int perLine = length > 1024 ? 64 : (length > 512 ? 32 : 16);
+    if (title)
+        call.Format(srcFile, "%s: (Size = %d) [LineByteCount:%d]", title, length, perLine);
+    else
+        call.Format(srcFile, "Size = %d: [LineByteCount:%d]", length, perLine);
+    int lines = (length + perLine - 1) / perLine;
+    bool clipped = lines > 128;
+    if (clipped) lines = 128;
+    static const char kHex[] = "0123456789ABCDEF";
+    char buf[64 * 4];
+    for (int l = 0; l < lines; ++l) {
+        char* o = buf;
+        char* chars = buf + 3 * perLine;
+        int base = l * perLine;
+        int inLine = std::min(perLine, length - base);
+        for (int i = 0; i < inLine; ++i) {
+            uint8_t c = p[base + i];
+            o[0] = kHex[c >> 4];
+            o[1] = kHex[c & 15];
+            o[2] = ' ';
+            o += 3;
+            chars[i] = (c >= 0x21 && c <= 0x7F) ? static_cast<char>(c) : '.';
+        }
+        // Positions past the end of the data.
+        memset(o, ' ', static_cast<size_t>(3 * (perLine - inLine)));
+        memset(chars + inLine, ' ', static_cast<size_t>(perLine - inLine));
+        call.DumpRow(buf, static_cast<size_t>(4 * perLine));
+    }
+    if (clipped) call.Text(nullptr, "!!! MEMORY CLIPPED !!!");
+}
+
+}  // namespace
+
+void TraceWriteV(CVovInterface* intf, const char* path, const char* srcFile, int,
                  uint32_t kind, const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    EmitLine(intf, path, srcFile, kind, Message{nullptr, format, &copy, false});
-    va_end(copy);
+    if (!WritesNow(kind, path)) return;
+    WithCall(intf, path, kind, [&](TraceCall& c) { c.FormatV(srcFile, format, args); });
 }
 
 void TraceWrite(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
                 uint32_t kind, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    EmitLine(intf, path, srcFile, kind, Message{nullptr, format, &ap, false});
+    TraceWriteV(intf, path, srcFile, srcLine, kind, format, ap);
     va_end(ap);
 }
 
-void TraceWriteText(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t kind,
+void TraceWriteText(CVovInterface* intf, const char* srcFile, int, uint32_t kind,
                     const char* text) {
-    EmitLine(intf, nullptr, srcFile, kind, Message{text ? text : "", nullptr, nullptr, false});
+    if (!WritesNow(kind, nullptr)) return;
+    WithCall(intf, nullptr, kind, [&](TraceCall& c) { c.Text(srcFile, text ? text : ""); });
 }
 
-void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+void TraceHex(CVovInterface* intf, const char* path, const char* srcFile, int,
               uint32_t kind, const char* title, const void* data, uint16_t length) {
-    uint32_t mask = Switches();
-    ChooseLogFileOnce();
-    if (!Wanted(kind, mask, path != nullptr)) return;
-    if (length == 0 || !data) return;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    int perLine = length > 1024 ? 64 : (length > 512 ? 32 : 16);
-    if (title)
-        TraceWrite(intf, path, srcFile, srcLine, kind, "%s: (Size = %d) [LineByteCount:%d]", title,
-                   length, perLine);
-    else
-        TraceWrite(intf, path, srcFile, srcLine, kind, "Size = %d: [LineByteCount:%d]", length,
-                   perLine);
-    int lines = (length + perLine - 1) / perLine;
-    bool clipped = lines > 128;
-    if (clipped) lines = 128;
-    static const char kHex[] = "0123456789ABCDEF";
-    char buf[64 * 4 + 1];
-    for (int l = 0; l < lines; ++l) {
-        char* o = buf;
-        int base = l * perLine;
-        for (int i = 0; i < perLine; ++i) {
-            if (base + i < length) {
-                o[0] = kHex[p[base + i] >> 4];
-                o[1] = kHex[p[base + i] & 15];
-                o[2] = ' ';
-            } else {
-                memcpy(o, "   ", 3);
-            }
-            o += 3;
-        }
-        for (int i = 0; i < perLine; ++i) {
-            if (base + i < length) {
-                uint8_t c = p[base + i];
-                *o++ = (c >= 0x21 && c <= 0x7F) ? static_cast<char>(c) : '.';
-            } else {
-                *o++ = ' ';
-            }
-        }
-        *o = 0;
-        EmitLine(intf, path, nullptr, kind, Message{buf, nullptr, nullptr, true});
-    }
-    if (clipped) TraceWrite(intf, path, nullptr, srcLine, kind, "!!! MEMORY CLIPPED !!!");
+    if (!WritesNow(kind, path) || length == 0 || !data) return;
+    WithCall(intf, path, kind, [&](TraceCall& c) {
+        HexRows(c, srcFile, title, static_cast<const uint8_t*>(data), length);
+    });
 }
 
-void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, int srcLine,
+void TraceLongText(CVovInterface* intf, const char* path, const char* srcFile, int,
                    uint32_t kind, const char* title, const char* text) {
-    uint32_t mask = Switches();
-    ChooseLogFileOnce();
-    if (!Wanted(kind, mask, path != nullptr)) return;
-    if (!text) text = "";
-    size_t len = strlen(text);
-    TraceWrite(intf, path, srcFile, srcLine, kind, "%s (Len = %d)", title ? title : "",
-               static_cast<int>(len));
-    char chunk[1025];
-    size_t off = 0;
-    while (len - off >= 1024) {
-        memcpy(chunk, text + off, 1024);
-        chunk[1024] = 0;
-        TraceWrite(intf, path, nullptr, srcLine, kind, "%s", chunk);
-        off += 1024;
-    }
-    if (off < len) TraceWrite(intf, path, nullptr, srcLine, kind, "%s", text + off);
+    if (!WritesNow(kind, path)) return;
+    WithCall(intf, path, kind, [&](TraceCall& c) {
+        const char* t = text ? text : "";
+        size_t len = strlen(t);
+        c.Format(srcFile, "%s (Len = %d)", title ? title : "", static_cast<int>(len));
+        constexpr size_t kPiece = 1024;
+        for (size_t off = 0; off < len; off += kPiece) c.Text(nullptr, t + off, kPiece);
+    });
 }
 
 void TraceExit(CVovInterface* intf, const char* srcFile, int srcLine, const char* exportName,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdarg>
+#include <cstddef>
 
 class CVovInterface;
 
@@ -52,6 +53,53 @@ void TraceExit(CVovInterface* intf, const char* srcFile, int srcLine, const char
 bool TraceKindEnabled(uint32_t kind);
 // Chooses the log file on the first call of the process (loads the configuration).
 void TraceEnsureLogFileChosen();
+
+// The lines of one trace call, gathered on the caller's stack and handed to
+// the log file (or the queue) together when the call ends: they reach the
+// file in one write, in their order, with no other thread's line between
+// them. The switches, the time and the prefix are read once for them all.
+class TraceCall {
+public:
+    // Reads the switches (the first call of the process also chooses the log
+    // file); path as for TraceWrite.
+    TraceCall(CVovInterface* intf, const char* path, uint32_t kind);
+    // Hands the lines over.
+    ~TraceCall();
+    TraceCall(const TraceCall&) = delete;
+    TraceCall& operator=(const TraceCall&) = delete;
+
+    // Whether the kind is written now; when not, every line is dropped.
+    bool On() const { return on_; }
+    // One line each; a null srcFile gives a continuation line.
+    void Format(const char* srcFile, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void FormatV(const char* srcFile, const char* format, va_list args);
+    // The text as the message, never as a format: at most maxLen characters of it.
+    void Text(const char* srcFile, const char* text, size_t maxLen = static_cast<size_t>(-1));
+    // A continuation line of dump characters, shown as they are.
+    void DumpRow(const char* row, size_t len);
+
+private:
+    char* StartLine(const char* srcFile, size_t* room);
+    void EndLine(char* message, size_t len, bool clean);
+    bool Grow();
+
+    // Room for the lines of a typical call; a larger call takes a heap block.
+    static constexpr size_t kInline = 8192;
+    CVovInterface* intf_;
+    const char* path_;
+    uint32_t kind_;
+    uint32_t mask_ = 0;
+    bool on_ = false;
+    int prefixLen_ = 0;
+    char prefix_[64];
+    char dateText_[16];
+    char* data_;
+    size_t size_ = 0;
+    size_t capacity_ = kInline;
+    size_t lines_ = 0;
+    size_t lastLine_ = 0;  // bytes of the last line, with its CR LF
+    char inline_[kInline];
+};
 
 // Each source file defines: static const char kSourceFile[] = "Common/Src/<Name>";
 #define VOV_TRACE(intf, kind, ...) \

@@ -78,23 +78,31 @@ public:
                 n = fill;
                 text[n] = '\0';
             }
-            char hex[kBytesPerRow * 3 + 1];
-            int hp = 0;
-            for (int i = 0; i < inRow; ++i) {
-                if (masked) {
-                    memcpy(hex + hp, "** ", 3);
-                } else {
-                    snprintf(hex + hp, 4, "%02X ", bytes[offset + i]);
-                }
-                hp += 3;
+            // Then a blank, the bytes and either the note or blanks to 50 columns.
+            static const char kHex[] = "0123456789ABCDEF";
+            char line[kTextRoom + kBytesPerRow * 3 + 160];
+            memcpy(line, text, static_cast<size_t>(n));
+            char* o = line + n;
+            *o++ = ' ';
+            char* hex = o;
+            for (int i = 0; i < inRow; ++i, o += 3) {
+                uint8_t b = bytes[offset + i];
+                o[0] = masked ? '*' : kHex[b >> 4];
+                o[1] = masked ? '*' : kHex[b & 15];
+                o[2] = ' ';
             }
-            hex[hp] = '\0';
-            char line[kTextRoom + sizeof hex + 160];
             if (note && row == 0) {
-                snprintf(line, sizeof line, "%s %s : %.127s", text, hex, note);
+                memcpy(o, " : ", 3);
+                o += 3;
+                size_t l = strnlen(note, 127);
+                memcpy(o, note, l);
+                o += l;
             } else {
-                snprintf(line, sizeof line, "%s %-50.50s", text, hex);
+                size_t used = static_cast<size_t>(o - hex);
+                memset(o, ' ', 50 - used);
+                o += 50 - used;
             }
+            *o = '\0';
             Emit(line);
             offset += inRow;
             ++row;
@@ -152,17 +160,8 @@ private:
     void* ctx_;
 };
 
-struct TraceTarget {
-    CVovInterface* intf;
-    uint32_t kind;
-    int srcLine;
-};
-
 // Every line after the header is a continuation line.
-void EmitToTrace(void* ctx, const char* line) {
-    const TraceTarget* t = static_cast<const TraceTarget*>(ctx);
-    TraceWriteText(t->intf, nullptr, t->srcLine, t->kind, line);
-}
+void EmitToTrace(void* ctx, const char* line) { static_cast<TraceCall*>(ctx)->Text(nullptr, line); }
 
 }  // namespace
 
@@ -205,16 +204,28 @@ void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
     if (body) dump.Walk(1, body, length, kRootFillWidth);
 }
 
-void TraceTlv(CVovInterface* intf, const char* srcFile, int srcLine, uint32_t kind,
-              const char* title, uint32_t messageType, const uint8_t* body, uint16_t length) {
-    TraceEnsureLogFileChosen();
-    if (!TraceKindEnabled(kind)) return;
-    if (length == 0 || !body) return;
+namespace {
+
+__attribute__((noinline)) void WriteTree(CVovInterface* intf, const char* srcFile, uint32_t kind,
+                                         const char* title, uint32_t messageType,
+                                         const uint8_t* body, uint16_t length) {
+    TraceCall call(intf, nullptr, kind);
+    if (!call.On()) return;
     if (title) {
-        TraceWrite(intf, nullptr, srcFile, srcLine, kind, "%s: (Size = %d)", title, length);
+        call.Format(srcFile, "%s: (Size = %d)", title, length);
     } else {
-        TraceWrite(intf, nullptr, srcFile, srcLine, kind, "Size = %d:", length);
+        call.Format(srcFile, "Size = %d:", length);
     }
-    TraceTarget target{intf, kind, srcLine};
-    TlvDumpTree(messageType, body, length, EmitToTrace, &target);
+    TlvDumpTree(messageType, body, length, EmitToTrace, &call);
+}
+
+}  // namespace
+
+void TraceTlv(CVovInterface* intf, const char* srcFile, int, uint32_t kind, const char* title,
+              uint32_t messageType, const uint8_t* body, uint16_t length) {
+    // The kind's switch before the call's room is taken: a tree that is not
+    // written costs the look alone.
+    TraceEnsureLogFileChosen();
+    if (!TraceKindEnabled(kind) || length == 0 || !body) return;
+    WriteTree(intf, srcFile, kind, title, messageType, body, length);
 }

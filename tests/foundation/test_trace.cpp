@@ -1,7 +1,9 @@
 // Trace writer and log files: prefix, switches, dumps, rotation, the queue.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -334,4 +336,113 @@ TEST(LogFiles, QueuedLinesRotateBySizeAsDirectOnes) {
     EXPECT_EQ(std::string::npos, zeptest::ReadFile(dir.file(files[0])).find("before"));
     EXPECT_EQ("[            ] [            ] [EXTDEV  ] before\r\n", zeptest::ReadFile(dir.file(files[1])));
     EXPECT_EQ("[            ] [            ] [EXTDEV  ] after\r\n", zeptest::ReadFile(dir.file(files[2])));
+}
+
+namespace {
+
+// Write calls this thread has made (the kernel's count); -1 when the system
+// does not keep it.
+long long WritesOfThisThread() {
+    std::string io = zeptest::ReadFile("/proc/thread-self/io");
+    size_t p = io.find("syscw: ");
+    return p == std::string::npos ? -1 : atoll(io.c_str() + p + 7);
+}
+
+size_t LinesOf(const TempDir& dir) { return LogLines(dir.path()).size(); }
+
+// Waits for the queue: until the log holds n lines.
+bool LinesArrive(const TempDir& dir, size_t n) {
+    for (int i = 0; i < 500 && LinesOf(dir) < n; ++i) vovplat::SleepMs(10);
+    return LinesOf(dir) == n;
+}
+
+bool Arrives(const TempDir& dir, const char* text) {
+    for (int i = 0; i < 500 && !zeptest::LogContains(dir.path(), text); ++i) vovplat::SleepMs(10);
+    return zeptest::LogContains(dir.path(), text);
+}
+
+class TraceCalls : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+// Every trace call reaches the log file in one write, its lines whole and in
+// their order: a line, the dump of a 501-byte answer, a dump past what a call
+// holds on the stack, a TLV tree, a long text. Through the queue the calling
+// thread writes nothing itself.
+TEST_P(TraceCalls, OneWritePerCallAndNoneOnTheCallersThreadWhenQueued) {
+    const bool queued = GetParam();
+    TempDir dir;
+    SetupLog(dir, false, false);
+    SetLogSwitchForTests(LogThreadOpen, queued ? 1 : 0);
+    std::vector<uint8_t> data(9000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+    // A group of two elements: the root, the group and its two lines.
+    const uint8_t body[] = {0xDF, 0x6F, 0x09, 0xDF, 0xEF, 0x04, 0x01, 0x05, 0xDF, 0xEF, 0x06, 0x00};
+    const std::string text(5000, 'j');
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        size_t lines;
+    } cases[] = {
+        {"line", [] { TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "one %s", "line"); }, 1},
+        {"hex 501", [&] { TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), 501); }, 1 + 32},
+        {"hex 9000", [&] { TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), 9000); }, 1 + 128 + 1},
+        {"tlv", [&] { TraceTlv(nullptr, kSrc, 1, GENERAL, "T", 0xFF8A64, body, sizeof body); }, 1 + 4},
+        {"long text", [&] { TraceLongText(nullptr, nullptr, kSrc, 1, JSon, "J", text.c_str()); }, 1 + 5},
+    };
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "the file is open");
+    ASSERT_TRUE(Arrives(dir, "the file is open"));
+    if (WritesOfThisThread() < 0) GTEST_SKIP() << "no write count of the thread";
+    for (const Case& c : cases) {
+        size_t before = LinesOf(dir);
+        long long w = WritesOfThisThread();
+        c.call();
+#ifndef __SANITIZE_ADDRESS__
+        // (The undefined-behaviour checker makes writes of its own on the
+        // thread, to learn whether memory is readable.)
+        EXPECT_EQ(queued ? 0 : 1, WritesOfThisThread() - w) << c.name;
+#else
+        (void)w;
+#endif
+        EXPECT_TRUE(LinesArrive(dir, before + c.lines)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndQueued, TraceCalls, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Queued" : "Direct"; });
+
+// A limit reached inside a dump splits it where it fell line by line: the
+// file ends with the first line that took it past the limit, and the next
+// line starts the new file. Direct and queued alike.
+TEST_P(TraceCalls, SizeLimitInsideADumpSplitsItAfterTheLineThatPassedIt) {
+    const bool queued = GetParam();
+    TempDir dir;
+    SetupLog(dir, false, false);
+    SetLogSwitchForTests(LogThreadOpen, queued ? 1 : 0);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "first");
+    ASSERT_TRUE(Arrives(dir, "first"));
+    std::vector<std::string> files = zeptest::LogFiles(dir.path());
+    ASSERT_EQ(1u, files.size());
+    uint64_t now = zeptest::ReadFile(dir.file(files[0])).size();
+    // Without the time and kind fields: a header line, then rows of 30 blanks,
+    // 48 hex and 16 characters, each with CR LF.
+    const std::string header = std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') +
+                               "] T: (Size = 160) [LineByteCount:16]\r\n";
+    const uint64_t row = 30 + 64 + 2;
+    ST_GLOBAL_XML_DATA g = GetGlobalSettingsSnapshot();
+    g.LogFileSize = static_cast<int32_t>(now + header.size() + 2 * row + row / 2);
+    ASSERT_EQ(0u, RegistrySetGlobalXmlData(&g));
+    // The new file's name is of another second.
+    vovplat::SleepMs(1100);
+    std::vector<uint8_t> data(160, 0x41);
+    size_t before = LinesOf(dir);
+    TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), 160);
+    ASSERT_TRUE(LinesArrive(dir, before + 11));
+    files = zeptest::LogFiles(dir.path());
+    ASSERT_EQ(2u, files.size());
+    // Before the fourth row the file holds the header and three rows: past the limit.
+    std::string old = zeptest::ReadFile(dir.file(files[0]));
+    EXPECT_EQ(now + header.size() + 3 * row, old.size());
+    EXPECT_EQ(header, old.substr(now, header.size()));
+    EXPECT_EQ(7 * row, zeptest::ReadFile(dir.file(files[1])).size());
 }
