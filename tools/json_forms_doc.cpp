@@ -192,9 +192,9 @@ const HookText kHookTexts[] = {
     {"ZeroBytes", "string, Base64 of zero bytes", "never read"},
     {"ErrorCodeBcd", "string, Base64 of the error code in packed BCD", "never read"},
     {"VersionBlock", "string, Base64 of the version text over the error code's BCD bytes", "never read"},
-    {"OrgTransData", "object: the original transaction's members (`TransactionAmount`, `LoyaltyAmount`, `rrn`, "
-                     "`referenceCodeOfTransaction`, `MerchantId`, `TransactionType`, `AuthorizationCode`, "
-                     "`TransactionDate`)",
+    {"OrgTransData", "object: the original transaction's members (`TransactionAmount`, `LoyaltyAmount`, "
+                     "`NumberOfinstallments`, `rrn`, `referenceCodeOfTransaction`, `MerchantId`, `TransactionType`, "
+                     "`AuthorizationCode`, `TransactionDate`), all required",
      "optional: missing, the version read is 1"},
     {"CardPresence", "object (`inputType`, `pan`, `holderName`, `type`, `expireDate`); only its presence counts",
      "optional: given, the version read is 2 (from 1) or 3"},

@@ -15,12 +15,13 @@ namespace {
 #define PR_FIELD(f) JSON_FIELD(ST_PAYMENT_REQUEST, f)
 #define ORG_FIELD(f) JSON_FIELD(ST_ORG_TRANS_DATA, f)
 
-// The original transaction when it comes as an object; the writer leaves
-// out the original instalment count, which the reader requires.
+// The original transaction when it comes as an object. Its instalment count
+// is written as well as read, so that a request handed back from version 3
+// on reads back whole (a refund is built from it).
 const FormMember kOrgTransRows[] = {
     UInt("TransactionAmount", ORG_FIELD(TransactionAmount)),
     UInt("LoyaltyAmount", ORG_FIELD(LoyaltyAmount)),
-    UInt("NumberOfinstallments", ORG_FIELD(NumberOfinstallments)).ReaderOnly(),
+    UInt("NumberOfinstallments", ORG_FIELD(NumberOfinstallments)),
     Base64("rrn", ORG_FIELD(rrn)),
     Base64("referenceCodeOfTransaction", ORG_FIELD(referenceCodeOfTransaction)),
     Base64("MerchantId", ORG_FIELD(MerchantId)),

@@ -21,14 +21,6 @@ inline void FiveRawBytes(uint8_t* rec, int) {
     r.rawDataLen = 5;
     memcpy(r.rawData, "\x00\x01\xfe\xff\x00", 5);
 }
-// The request writer leaves out the original instalment count its reader requires.
-inline std::string AddOriginalInstalments(const std::string& text) {
-    std::string out = text;
-    const std::string at = "\"OrgTransData\":{";
-    const size_t p = out.find(at);
-    if (p != std::string::npos) out.insert(p + at.size(), "\"NumberOfinstallments\":0,");
-    return out;
-}
 
 inline void SmallRawData(uint8_t* rec, int) {
     ST_ONLINE_INVOICE_INFO& r = *reinterpret_cast<ST_ONLINE_INVOICE_INFO*>(rec);
@@ -72,10 +64,10 @@ inline const std::vector<Case>& AllCases() {
         {"InvoiceInfo v1", &kInvoiceInfoForm, -1, 1, 1, nullptr, nullptr},
         {"PaymentRequest v1", &kPaymentRequestForm, -1, 1, 1, FiveRawBytes, nullptr},
         {"PaymentRequest v2", &kPaymentRequestForm, -1, 2, 2, FiveRawBytes, nullptr},
-        {"PaymentRequest v3", &kPaymentRequestForm, -1, 3, 3, FiveRawBytes, nullptr, AddOriginalInstalments},
-        {"PaymentRequest v4", &kPaymentRequestForm, -1, 4, 4, FiveRawBytes, nullptr, AddOriginalInstalments},
-        {"PaymentRequest v5", &kPaymentRequestForm, -1, 5, 5, FiveRawBytes, nullptr, AddOriginalInstalments},
-        {"PaymentRequest v6", &kPaymentRequestForm, -1, 6, 6, FiveRawBytes, nullptr, AddOriginalInstalments},
+        {"PaymentRequest v3", &kPaymentRequestForm, -1, 3, 3, FiveRawBytes, nullptr},
+        {"PaymentRequest v4", &kPaymentRequestForm, -1, 4, 4, FiveRawBytes, nullptr},
+        {"PaymentRequest v5", &kPaymentRequestForm, -1, 5, 5, FiveRawBytes, nullptr},
+        {"PaymentRequest v6", &kPaymentRequestForm, -1, 6, 6, FiveRawBytes, nullptr},
         {"CardInfo v1", &kCardInfoForm, -1, 1, 1, nullptr, nullptr},
         {"CardInfo v2", &kCardInfoForm, -1, 2, 2, nullptr, nullptr},
         {"InterfaceXmlData v0", &kInterfaceXmlDataForm, -1, 0, 1, nullptr, nullptr},

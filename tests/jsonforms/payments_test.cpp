@@ -33,10 +33,10 @@ TEST_F(Payments, WrittenText) {
         R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","transactionFlag":639836189,"flags":656679198})",
         R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"loyaltyTobeRefund":319819018,"orginalTransactionAmount":336662027,"orginalLoyaltyAmount":353505036,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","orginalMerchantId":"YmNkZWZnaGlqa2xtbm9w","orginalTransactionType":16,"authorizationCode":"cHFyc3R1","terminalId":"d3h5ent8fX4=","orginalTransactionDate":"fn+AgYI=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","transactionFlag":639836189,"flags":656679198})",
         R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"loyaltyTobeRefund":319819018,"orginalTransactionAmount":336662027,"orginalLoyaltyAmount":353505036,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","orginalMerchantId":"YmNkZWZnaGlqa2xtbm9w","orginalTransactionType":16,"authorizationCode":"cHFyc3R1","terminalId":"d3h5ent8fX4=","orginalTransactionDate":"fn+AgYI=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198})",
-        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198})",
-        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198,"BankPaymentUniqueId":"EF"})",
-        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198,"BankPaymentUniqueId":"EF","AllowedPayments":0,"AllowedInput":0})",
-        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198,"BankPaymentUniqueId":"EF","AllowedInput":0})",
+        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"NumberOfinstallments":0,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198})",
+        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"NumberOfinstallments":0,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198,"BankPaymentUniqueId":"EF"})",
+        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"NumberOfinstallments":0,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198,"BankPaymentUniqueId":"EF","AllowedPayments":0,"AllowedInput":0})",
+        R"({"typeOfPayment":1662972914418844930,"subtypeOfPayment":201917955,"payAmount":218760964,"payAmountBonus":319819018,"payAmountCurrencyCode":2310,"bankBkmId":2567,"numberOfinstallments":2824,"LoyaltyServiceId":3081,"terminalId":"d3h5ent8fX4=","batchNo":488249108,"stanNo":505092117,"rawDataLen":2,"rawData":"/wA=","paymentName":"XY","LoyaltyCustomerId":"YZ","paymentInfo":"ZA","OrgTransData":{"TransactionAmount":336662027,"LoyaltyAmount":353505036,"NumberOfinstallments":0,"rrn":"VFVWV1hZWltcXV5f","referenceCodeOfTransaction":"W1xdXl9gYWJjZGVmZ2hpag==","MerchantId":"YmNkZWZnaGlqa2xtbm9w","TransactionType":16,"AuthorizationCode":"cHFyc3R1","TransactionDate":"fn+AgYI="},"stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":639836189,"flags":656679198,"BankPaymentUniqueId":"EF","AllowedInput":0})",
     };
     for (int v = 0; v <= 6; ++v) EXPECT_EQ(texts[v], Request(v)) << v;
     EXPECT_EQ(R"({"inputType":2,"pan":"CD","holderName":"DE","type":"HB0e","expireDate":"    "})", Golden(kCardInfoForm, -1, 0));
@@ -112,12 +112,46 @@ TEST_F(Payments, TheReaderFindsTheVersion) {
     Mark();
     EXPECT_FALSE(JsonToPaymentRequest(nullptr, buf, &req, &version));
     EXPECT_EQ("orginalTransactionAmount Not Found", Messages("JSon").back());
-    // Nor does version 3: the writer leaves out the original instalment count.
-    ASSERT_TRUE(JsonToPaymentRequest(nullptr, (kHead + kNested + "}").c_str(), &req, &version));
-    ASSERT_TRUE(PaymentRequestToJson(nullptr, buf, sizeof buf, &req, 3));
-    Mark();
-    EXPECT_FALSE(JsonToPaymentRequest(nullptr, buf, &req, &version));
-    EXPECT_EQ("NumberOfinstallments Not Found", Messages("JSon").back());
+}
+
+// A refund built from the request an export handed back: from version 3 on
+// the original transaction, its instalment count included, comes back whole.
+TEST_F(Payments, NestedVersionsReadBackAsWritten) {
+    const std::string head =
+        R"({"typeOfPayment":4194304,"subtypeOfPayment":1,"payAmount":1500,"payAmountBonus":0,"payAmountCurrencyCode":949,)"
+        R"("bankBkmId":62,"numberOfinstallments":3,"LoyaltyServiceId":0,"terminalId":"VEVSTTAwMDE=","batchNo":7,)"
+        R"("stanNo":88,"rawDataLen":0,"paymentName":"KREDI","LoyaltyCustomerId":"","paymentInfo":"",)"
+        R"("OrgTransData":{"TransactionAmount":1500,"LoyaltyAmount":0,"NumberOfinstallments":6,)"
+        R"("rrn":"MTIzNDU2Nzg5MDEy","referenceCodeOfTransaction":"UkVGMDAwMDAwMDAwMDAwMQ==",)"
+        R"("MerchantId":"TUVSQ0hBTlQwMDAwMDQy","TransactionType":1,"AuthorizationCode":"QTFCMkMz",)"
+        R"("TransactionDate":"JgMVEDA="},)"
+        R"("stCard":{"inputType":0,"pan":"","holderName":"","type":"x","expireDate":""},"transactionFlag":0,"flags":2)";
+    const struct {
+        int32_t version;
+        const char* tail;
+    } rows[] = {
+        {3, "}"},
+        {4, R"(,"BankPaymentUniqueId":"U1"})"},
+        {5, R"(,"BankPaymentUniqueId":"U1","AllowedPayments":0,"AllowedInput":2})"},
+        {6, R"(,"BankPaymentUniqueId":"U1","AllowedInput":2})"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.version);
+        const std::string text = head + r.tail;
+        ST_PAYMENT_REQUEST req, again;
+        int32_t version = -1;
+        ASSERT_TRUE(JsonToPaymentRequest(nullptr, text.c_str(), &req, &version));
+        ASSERT_EQ(r.version, version);
+        EXPECT_EQ(6, req.OrgTransData.NumberOfinstallments);
+        EXPECT_EQ(3, req.numberOfinstallments);
+        char buf[4096];
+        ASSERT_TRUE(PaymentRequestToJson(nullptr, buf, sizeof buf, &req, version));
+        EXPECT_EQ(text, buf);
+        version = -1;
+        ASSERT_TRUE(JsonToPaymentRequest(nullptr, buf, &again, &version));
+        EXPECT_EQ(r.version, version);
+        EXPECT_EQ(0, memcmp(&req, &again, sizeof req));
+    }
 }
 
 TEST_F(Payments, RawDataWithinItsLengthAndItsField) {

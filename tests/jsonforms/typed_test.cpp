@@ -208,9 +208,9 @@ const std::vector<MemberCase>& MemberCases() {
         {"payment request", "v5", Payment(5), "", {"AllowedPayments", "AllowedInput"}, {}, {}},
         {"payment request", "v6", Payment(6), "", {"AllowedInput"}, {"AllowedPayments"}, {}},
         {"payment request", "v3 original transaction", Payment(3), "OrgTransData",
-         {"TransactionAmount", "LoyaltyAmount", "rrn", "referenceCodeOfTransaction", "MerchantId", "TransactionType",
-          "AuthorizationCode", "TransactionDate"},
-         {"NumberOfinstallments"}, {}},
+         {"TransactionAmount", "LoyaltyAmount", "NumberOfinstallments", "rrn", "referenceCodeOfTransaction",
+          "MerchantId", "TransactionType", "AuthorizationCode", "TransactionDate"},
+         {}, {}},
         {"payment request", "raw data of 2 bytes",
          [](char* b, int32_t m) {
              auto p = Zeroed<ST_PAYMENT_REQUEST>();
@@ -476,8 +476,8 @@ TEST_F(TypedForms, WritersKeepTheirMemberOrder) {
           "authorizationCode", "terminalId", "orginalTransactionDate", "batchNo", "stanNo", "rawDataLen",
           "paymentName", "LoyaltyCustomerId", "paymentInfo", "transactionFlag", "flags"}},
         {"payment request original transaction", Payment(3), "OrgTransData",
-         {"TransactionAmount", "LoyaltyAmount", "rrn", "referenceCodeOfTransaction", "MerchantId", "TransactionType",
-          "AuthorizationCode", "TransactionDate"}},
+         {"TransactionAmount", "LoyaltyAmount", "NumberOfinstallments", "rrn", "referenceCodeOfTransaction",
+          "MerchantId", "TransactionType", "AuthorizationCode", "TransactionDate"}},
         {"payment request card", Payment(2), "stCard", {"inputType", "pan", "holderName", "type", "expireDate"}},
         {"echo v1", OneOf(EchoToJson, 1), "",
          {"retcode", "status", "kvc", "ecrMode", "mtuSize", "szEcrVersion", "szEcrNewVersion", "EkuNo", "ZNo", "FisNo",
