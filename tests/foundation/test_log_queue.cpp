@@ -151,7 +151,10 @@ TEST(LogQueue, ForkedChildWritesNoneOfTheParentsQueuedLines) {
     pid_t pid = fork();
     if (pid == 0) {
         ExternalDeviceTrace("CHILD-LINE");
-        exit(0);
+        // Not exit: the sanitizers' leak check at exit waits for an allocator
+        // lock that the writer thread may have held at the fork. The child's
+        // exit path has its own test.
+        _exit(0);
     }
     pipe.Open();
     EXPECT_TRUE(pipe.ReadUntil("PARENT-" + std::to_string(kLines - 1) + "-end"));
