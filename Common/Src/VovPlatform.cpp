@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -176,9 +177,62 @@ static void SyncDirectoryOf(const std::string& path) {
 }
 
 void AppendFile::Close() {
+    Unwatch();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     path_.clear();
+}
+
+void AppendFile::Unwatch() {
+    if (watch_ >= 0) close(watch_);
+    watch_ = -1;
+}
+
+// Whether the path names the open file (one lookup of it).
+static bool NamesFile(const std::string& path, bool follow, uint64_t dev, uint64_t ino) {
+    struct stat st;
+    int r = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+    return r == 0 && static_cast<uint64_t>(st.st_dev) == dev && static_cast<uint64_t>(st.st_ino) == ino;
+}
+
+// Asks for a notice when the open file loses a name (deleted, moved, another
+// renamed over it) or a directory above it is moved or deleted. Only for a
+// path from the root without symbolic links, and only once the path is seen
+// to name the file with the notices in place: from then on the path can stop
+// naming it only with a notice.
+void AppendFile::Watch() {
+    Unwatch();
+    if (path_.empty() || path_[0] != '/') return;
+    int w = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (w < 0) return;
+    bool ok = inotify_add_watch(w, path_.c_str(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW) >= 0;
+    for (size_t slash = path_.rfind('/'); ok && slash != std::string::npos && slash > 0;
+         slash = path_.rfind('/', slash - 1)) {
+        std::string dir = path_.substr(0, slash);
+        ok = inotify_add_watch(w, dir.c_str(), IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW) >= 0;
+    }
+    if (!ok || !NamesFile(path_, false, dev_, ino_)) {
+        close(w);
+        return;
+    }
+    watch_ = w;
+    watchPid_ = static_cast<int>(getpid());
+}
+
+// Whether the path still names the open file.
+bool AppendFile::StillNamed() {
+    if (watch_ >= 0 && watchPid_ == static_cast<int>(getpid())) {
+        alignas(struct inotify_event) char notices[4096];
+        ssize_t n = read(watch_, notices, sizeof notices);
+        if (n < 0 && errno == EAGAIN) return true;
+    }
+    // A notice came (perhaps of a change that leaves the name alone), or
+    // there is no watch in this process: a lookup decides, and the watch
+    // starts again.
+    Unwatch();
+    if (!NamesFile(path_, true, dev_, ino_)) return false;
+    Watch();
+    return true;
 }
 
 bool AppendFile::Reopen(const std::string& path) {
@@ -194,13 +248,12 @@ bool AppendFile::Reopen(const std::string& path) {
     path_ = path;
     dev_ = static_cast<uint64_t>(st.st_dev);
     ino_ = static_cast<uint64_t>(st.st_ino);
+    Watch();
     return true;
 }
 
 bool AppendFile::Write(const std::string& path, const Piece* pieces, size_t count) {
-    struct stat st;
-    bool same = fd_ >= 0 && path == path_ && stat(path.c_str(), &st) == 0 &&
-                static_cast<uint64_t>(st.st_dev) == dev_ && static_cast<uint64_t>(st.st_ino) == ino_;
+    bool same = fd_ >= 0 && path == path_ && StillNamed();
     if (!same && !Reopen(path)) return false;
     constexpr size_t kMaxPieces = 256;
     struct iovec iov[kMaxPieces];

@@ -82,7 +82,9 @@ bool AppendLine(const std::string& path, const char* line, size_t len);
 
 // A file kept open for appending between lines (O_APPEND, so other writers
 // are never overwritten). Before each write the path is checked to still name
-// the open file: a log file deleted or moved away is made again.
+// the open file: a log file deleted or moved away is made again. The system
+// tells of a change to the file or a directory above it; the path is looked
+// up again only then (or where it cannot tell).
 class AppendFile {
 public:
     struct Piece {
@@ -99,7 +101,12 @@ public:
     void Close();
 private:
     bool Reopen(const std::string& path);
+    bool StillNamed();
+    void Watch();
+    void Unwatch();
     int fd_ = -1;
+    int watch_ = -1;  // change notices of the file and its directories, or -1
+    int watchPid_ = 0;  // the process they belong to: a forked child makes its own
     std::string path_;
     uint64_t dev_ = 0, ino_ = 0;
 };

@@ -290,13 +290,30 @@ int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
 // Text from the ECR or the caller must not split a line or forge one. A tab
 // does neither, and the log's own lines carry tabs (the JSON dump's indent,
 // the port listing, a result text), so it stays.
+inline bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// Whether any of the eight bytes is below 0x20 or is 0x7F (a tab counts too;
+// the byte loop then decides).
+inline bool MayHoldControl(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    uint64_t below = (w - kOnes * 0x20) & ~w;
+    uint64_t del = w ^ (kOnes * 0x7F);
+    del = (del - kOnes) & ~del;
+    return ((below | del) & kHigh) != 0;
+}
+
 void ReplaceControlBytes(char* p, size_t n) {
-    // Every byte stored again, so that the loop has no branch.
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(p[i]);
-        bool control = (c < 0x20 && c != '\t') || c == 0x7F;
-        p[i] = control ? '.' : static_cast<char>(c);
+    // Eight bytes at a look: almost every line has no control byte at all.
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        if (!MayHoldControl(w)) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (IsControl(static_cast<unsigned char>(p[k]))) p[k] = '.';
     }
+    for (; i < n; ++i)
+        if (IsControl(static_cast<unsigned char>(p[i]))) p[i] = '.';
 }
 
 // The longest line, its CR LF, and the terminator the formatting writes.

@@ -42,6 +42,35 @@ const char* SubCommandName(uint16_t code) {
     return name ? name : "UNKNOWN SUB CMD";
 }
 
+// "%0*X (%d) [%s]" into label (kTextRoom characters): a row's label is
+// written for every element, so without the printf machinery.
+void PutLabel(char* label, uint32_t tag, int minDigits, unsigned length, const char* name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    char* o = label;
+    int digits = 1;
+    while (digits < 8 && (tag >> (4 * digits)) != 0) ++digits;
+    if (digits < minDigits) digits = minDigits;
+    for (int i = digits - 1; i >= 0; --i) *o++ = kHex[(tag >> (4 * i)) & 15];
+    *o++ = ' ';
+    *o++ = '(';
+    char dec[12];
+    int n = 0;
+    do {
+        dec[n++] = static_cast<char>('0' + length % 10);
+        length /= 10;
+    } while (length != 0);
+    while (n > 0) *o++ = dec[--n];
+    *o++ = ')';
+    *o++ = ' ';
+    *o++ = '[';
+    size_t room = static_cast<size_t>(label + kTextRoom - 2 - o);
+    size_t l = strnlen(name, room);
+    memcpy(o, name, l);
+    o += l;
+    *o++ = ']';
+    *o = '\0';
+}
+
 class Dump : public TlvTreeWalk {
 public:
     Dump(TlvDumpLineSink sink, void* ctx) : sink_(sink), ctx_(ctx) {}
@@ -130,10 +159,8 @@ private:
     bool Element(const TlvWalkElement& e, int fill, int* childFill) override {
         const ZepTlvItem& item = *e.item;
         char label[kTextRoom];
-        const char* name = TagName(item.tag);
         bool groupLabel = e.group && !(item.tagSize == 3 && item.tag >= 0xFF0000);
-        snprintf(label, sizeof label, groupLabel ? "%04X (%d) [%s]" : "%06X (%d) [%s]", item.tag,
-                 item.length, name);
+        PutLabel(label, item.tag, groupLabel ? 4 : 6, item.length, TagName(item.tag));
         if (e.wide) *childFill = kWideFillWidth;
         char cutNote[64];
         const char* note = nullptr;
@@ -161,7 +188,10 @@ private:
 };
 
 // Every line after the header is a continuation line.
-void EmitToTrace(void* ctx, const char* line) { static_cast<TraceCall*>(ctx)->Text(nullptr, line); }
+// The rows hold only hex digits, blanks and the tables' names: nothing to clean.
+void EmitToTrace(void* ctx, const char* line) {
+    static_cast<TraceCall*>(ctx)->DumpRow(line, strlen(line));
+}
 
 }  // namespace
 
@@ -199,7 +229,7 @@ void TlvDumpTree(uint32_t messageType, const uint8_t* body, uint16_t length,
                  TlvDumpLineSink sink, void* ctx) {
     Dump dump(sink, ctx);
     char label[kTextRoom];
-    snprintf(label, sizeof label, "%X (%d) [%s]", messageType, length, TagName(messageType));
+    PutLabel(label, messageType, 1, length, TagName(messageType));
     dump.TreeLine(label, 0, nullptr, 0, kRootFillWidth, nullptr, false);
     if (body) dump.Walk(1, body, length, kRootFillWidth);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -278,6 +279,24 @@ TEST(LogQueueAlone, DeleteAndMoveTheLogFile) {
     // Each line went to the file of that name, not to the one before.
     EXPECT_EQ(std::string::npos, zeptest::ReadFile(file).find("after delete"));
     EXPECT_EQ(std::string::npos, zeptest::ReadFile(file).find("first line"));
+    // Another file renamed over its name: the next line goes into that one.
+    zeptest::WriteFile(dir + "/other.txt", "");
+    ASSERT_EQ(0, rename((dir + "/other.txt").c_str(), file.c_str()));
+    ExternalDeviceTrace("after replace");
+    ASSERT_TRUE(arrived("after replace"));
+    EXPECT_NE(std::string::npos, zeptest::ReadFile(file).find("after replace"));
+    EXPECT_EQ(std::string::npos, zeptest::ReadFile(file).find("after move"));
+    // Its directory moved away and made again: the file is made again in it.
+    std::string away = dir + ".away";
+    ASSERT_EQ(0, rename(dir.c_str(), away.c_str()));
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    ExternalDeviceTrace("after directory move");
+    bool made = arrived("after directory move");
+    std::string moved = zeptest::ReadFile(away + file.substr(dir.size()));
+    std::filesystem::remove_all(away);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(std::string::npos, moved.find("after directory move"));
+    EXPECT_EQ(std::string::npos, zeptest::ReadFile(file).find("after replace"));
 }
 
 // Direct and queued: a log file deleted or moved away between lines is made

@@ -287,6 +287,29 @@ TEST(TracePrefix, ControlBytesFromTheEcrOrCallerShowAsDots) {
     EXPECT_EQ(0, memcmp(a->session->EcrSerial(), "X\r\nFORGED\x1b[1", 12));
 }
 
+// Every byte value, at every place a byte can take in the message: only the
+// control bytes (below a blank but the tab, and DEL) become dots.
+TEST(TracePrefix, EveryControlByteAtEveryPlaceShowsAsADot) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "MARK");
+    std::string want[9];
+    for (int shift = 0; shift < 9; ++shift) {
+        std::string text(static_cast<size_t>(shift), 'a');
+        for (int b = 1; b < 256; ++b) {
+            text += static_cast<char>(b);
+            bool control = (b < 0x20 && b != 0x09) || b == 0x7F;
+            want[shift] += control ? '.' : static_cast<char>(b);
+        }
+        want[shift] = std::string(static_cast<size_t>(shift), 'a') + want[shift] + "z";
+        TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "%sz", text.c_str());
+    }
+    std::vector<std::string> l = After(dir, "MARK");
+    ASSERT_EQ(9u, l.size());
+    const std::string prefix = std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') + "] ";
+    for (int shift = 0; shift < 9; ++shift) EXPECT_EQ(prefix + want[shift], l[shift]) << shift;
+}
+
 // Every exit line carries the result's name and text as the one exit-line
 // writer forms them.
 TEST(TracePrefix, ExitLinesOfThePathExportsUseTheOneWriter) {
