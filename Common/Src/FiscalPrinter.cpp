@@ -3,8 +3,6 @@
 #include "FiscalFrame.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 
 #include "FiscalPrinter.h"
@@ -277,17 +275,15 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
         if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
         return (r.count && *r.count) ? r.results[0].retcode : 0;
     }
-    // Room for every record the parser may store, of which the first few
-    // are prepared; the rest are zero, which also means the current layout.
-    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> records(new (std::nothrow)
-                                                           ST_MULTIPLE_RETURN_CODE[kMaxReturnCodes]());
-    if (!records) return DLL_RETCODE_MEMORY_ERROR;
-    for (uint16_t i = 0; i < kPreparedReturnCodes; ++i) records[i].size = sizeof(ST_MULTIPLE_RETURN_CODE);
+    // Only the first record's code is read back: the parser checks the
+    // groups past a one-record block the same way, so nothing more is kept.
+    // Its stamp names the current layout, as a prepared record's does.
+    ST_MULTIPLE_RETURN_CODE first{};
+    first.size = sizeof first;
     uint16_t count = 0;
-    uint32_t rc = parse_FP3_Capacity(phTrx, records.get(), kMaxReturnCodes, &count, replyType, answer, len,
-                                     r.ticket);
+    uint32_t rc = parse_FP3_Capacity(phTrx, &first, 1, &count, replyType, answer, len, r.ticket);
     if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
-    return records[0].retcode;
+    return first.retcode;
 }
 
 uint16_t FindReplyGroup(const uint8_t* answer, uint16_t len, const uint8_t** group) {
