@@ -3,6 +3,8 @@
 #include "FiscalFrame.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "FiscalPrinter.h"
@@ -276,12 +278,14 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
         return (r.count && *r.count) ? r.results[0].retcode : 0;
     }
     // Only the first record's code is read back: the parser checks the
-    // groups past a one-record block the same way, so nothing more is kept.
-    // Its stamp names the current layout, as a prepared record's does.
+    // groups past it the same way, so nothing more is kept and nothing is
+    // made per call. The block is still the full one to the parser's lines,
+    // which the log shows; so do the exit lines' places in this file, kept
+    // as they were.
+    //
     ST_MULTIPLE_RETURN_CODE first{};
-    first.size = sizeof first;
-    uint16_t count = 0;
-    uint32_t rc = parse_FP3_Capacity(phTrx, &first, 1, &count, replyType, answer, len, r.ticket);
+    // Zero as made: the code when the answer brings no reply group.
+    uint32_t rc = ParseIntoFirstRecord(phTrx, &first, replyType, answer, len, r.ticket);
     if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
     return first.retcode;
 }
