@@ -231,6 +231,10 @@ uint32_t ExchangeFor(CVovInterface* itf, const Request& r, uint8_t* buf, uint16_
 // parser's result, else (unless kParserResultOnly) the first return code.
 uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, const uint8_t* answer,
                      uint16_t len);
+// parse_FP3 as over a full block of return records whose first one is
+// *first (cleared by the caller, stamped current here); only it is stored.
+uint32_t ParseIntoFirstRecord(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* first, uint32_t replyTag,
+                              const uint8_t* reply, uint16_t len, ST_TICKET* ticket);
 // The hook and the reads; a required field missing gives 0x823.
 uint32_t ReadAnswer(const Request& r, uint32_t result, const uint8_t* answer, uint16_t len);
 

@@ -844,9 +844,9 @@ uint32_t parse_FP3_Sub(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16
     return cut.any ? APP_ERR_MISSING_PARAMETER : 0;
 }
 
-uint32_t parse_FP3_Capacity(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,
-                            uint16_t* count, uint32_t replyTag, const uint8_t* reply, uint16_t len,
-                            ST_TICKET* ticket) {
+// parse_FP3 over capacity records, the first room of which store (the groups past them are checked alike).
+static uint32_t ParseBlock(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity, uint16_t room,
+                           uint16_t* count, uint32_t replyTag, const uint8_t* reply, uint16_t len, ST_TICKET* ticket) {
     static const char kName[] = "parse_FP3";
     uint64_t localHandle = 0;
     uint16_t localCount = 0;
@@ -872,7 +872,7 @@ uint32_t parse_FP3_Capacity(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, u
         return result;
     }
 
-    result = parse_FP3_Sub(phTrx, resultsArg.As<ST_MULTIPLE_RETURN_CODE>(), capacity, count,
+    result = parse_FP3_Sub(phTrx, resultsArg.As<ST_MULTIPLE_RETURN_CODE>(), room, count,
                            replyTag, reply, len, ticketArg.As<ST_TICKET>());
 
     ticketArg.Finish();
@@ -881,6 +881,25 @@ uint32_t parse_FP3_Capacity(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, u
     TraceExit(nullptr, kSourceFile, __LINE__, kName, result);
     return result;
 }
+
+uint32_t parse_FP3_Capacity(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t capacity,
+                            uint16_t* count, uint32_t replyTag, const uint8_t* reply, uint16_t len,
+                            ST_TICKET* ticket) {
+    return ParseBlock(phTrx, results, capacity, capacity, count, replyTag, reply, len, ticket);
+}
+
+namespace fiscal {
+
+uint32_t ParseIntoFirstRecord(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* first, uint32_t replyTag,
+                              const uint8_t* reply, uint16_t len, ST_TICKET* ticket) {
+    // The block is traced as the full one; its stamp is the current layout,
+    // so nothing past the first record is ever read.
+    first->size = sizeof *first;
+    uint16_t count = 0;
+    return ParseBlock(phTrx, first, kMaxReturnCodes, 1, &count, replyTag, reply, len, ticket);
+}
+
+}  // namespace fiscal
 
 uint32_t parse_FP3(uint64_t* phTrx, ST_MULTIPLE_RETURN_CODE* results, uint16_t* count,
                    uint32_t replyTag, const uint8_t* reply, uint16_t len, ST_TICKET* ticket) {

@@ -277,17 +277,17 @@ uint32_t ParseAnswer(const Request& r, uint64_t* phTrx, uint32_t replyType, cons
         if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
         return (r.count && *r.count) ? r.results[0].retcode : 0;
     }
-    // Room for every record the parser may store, of which the first few
-    // are prepared; the rest are zero, which also means the current layout.
-    std::unique_ptr<ST_MULTIPLE_RETURN_CODE[]> records(new (std::nothrow)
-                                                           ST_MULTIPLE_RETURN_CODE[kMaxReturnCodes]());
-    if (!records) return DLL_RETCODE_MEMORY_ERROR;
-    for (uint16_t i = 0; i < kPreparedReturnCodes; ++i) records[i].size = sizeof(ST_MULTIPLE_RETURN_CODE);
-    uint16_t count = 0;
-    uint32_t rc = parse_FP3_Capacity(phTrx, records.get(), kMaxReturnCodes, &count, replyType, answer, len,
-                                     r.ticket);
+    // Only the first record's code is read back: the parser checks the
+    // groups past it the same way, so nothing more is kept and nothing is
+    // made per call. The block is still the full one to the parser's lines,
+    // which the log shows; so do the exit lines' places in this file, kept
+    // as they were.
+    //
+    ST_MULTIPLE_RETURN_CODE first{};
+    // Zero as made: the code when the answer brings no reply group.
+    uint32_t rc = ParseIntoFirstRecord(phTrx, &first, replyType, answer, len, r.ticket);
     if (rc != 0 || (r.def->flags & kParserResultOnly)) return rc;
-    return records[0].retcode;
+    return first.retcode;
 }
 
 uint16_t FindReplyGroup(const uint8_t* answer, uint16_t len, const uint8_t** group) {

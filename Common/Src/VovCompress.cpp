@@ -8,7 +8,8 @@
 
 namespace {
 
-// Output bounded by cap; false as soon as a block would not fit.
+// Output bounded by cap; false as soon as a block would not fit. *outLen
+// is what was written either way.
 class BlockWriter {
 public:
     BlockWriter(uint8_t* out, size_t cap) : out_(out), cap_(cap) {}
@@ -77,9 +78,8 @@ bool Compress(const uint8_t* in, uint16_t n, uint8_t* out, size_t cap, size_t* o
         }
     }
     if (count > 0) w.Put(run ? kCompressKindRun : kCompressKindLiteral, pending, count);
-    if (!w.ok()) return false;
     *outLen = w.length();
-    return true;
+    return w.ok();
 }
 
 }  // namespace
@@ -107,13 +107,14 @@ uint16_t CompressBuffer(const uint8_t* in, uint16_t n, uint8_t* out) {
 }
 
 uint16_t CompressBufferInPlace(uint8_t* buf, uint16_t n, uint16_t capacity) {
-    uint8_t* tmp = new (std::nothrow) uint8_t[capacity ? capacity : 1];
+    uint8_t* tmp = new (std::nothrow) uint8_t[capacity ? capacity : 1]();
     if (!tmp) return 0;
     size_t len = 0;
     bool ok = Compress(buf, n, tmp, capacity, &len);
     if (ok && len > 0) memcpy(buf, tmp, len);
-    // The packed form keeps the request's bytes as they were.
-    ClearBuffer(tmp, capacity ? capacity : 1);
+    // The packed form keeps the request's bytes as they were: what was
+    // written goes, the rest is still as made.
+    ClearBuffer(tmp, len);
     delete[] tmp;
     return ok ? static_cast<uint16_t>(len) : 0;
 }

@@ -324,21 +324,31 @@ bool CVovConnection::Open(uint32_t connectTimeoutMs) {
                              static_cast<uint16_t>(settings_.fParity),
                              static_cast<uint8_t>(settings_.Parity),
                              static_cast<uint8_t>(settings_.StopBit));
-    SetSerialTimeouts(2, 2, 0, 2, 2);
+    // The state just set left the line handing over each byte, which is
+    // all the time-outs ask of it: they are only kept. A line the state
+    // could not set is closed, and the time-outs fail on it as before.
+    if (ok)
+        StoreSerialTimeouts(2, 2, 0, 2, 2);
+    else
+        SetSerialTimeouts(2, 2, 0, 2, 2);
     return ok;
 }
 
 bool CVovConnection::OpenSerialPort(const char* name) {
     char path[sizeof settings_.PortName + 1];
+    struct termios opened;
+    static_assert(sizeof opened <= sizeof openedState_, "room for the line's settings");
     int err = ENOENT;
     int fd = -1;
     if (SerialDevicePath(name, path, sizeof path)) {
         // No O_CREAT: a name can only ever reach an existing file, and one
         // that is not a terminal is refused before anything is written.
         fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // The terminal check reads the line's settings, which the state
+        // set next starts from.
         if (fd < 0) {
             err = errno;
-        } else if (!isatty(fd)) {
+        } else if (tcgetattr(fd, &opened) != 0) {
             err = ENOTTY;
         } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             err = EBUSY;   // another user of this process or machine has it
@@ -356,6 +366,8 @@ bool CVovConnection::OpenSerialPort(const char* name) {
         VOV_TRACE(owner_, COMM, "GetLastError=%d", err);
         return false;
     }
+    memcpy(openedState_, &opened, sizeof opened);
+    haveOpenedState_ = true;
     Publish(fd, false);
     VOV_TRACE(owner_, COMM, "Serial Port Opened.");
     Flush();
@@ -369,10 +381,13 @@ bool CVovConnection::SetSerialState(uint32_t baudRate, uint8_t byteSize, uint16_
         Use use(this);
         if (!use || use.isSocket()) return false;
         struct termios t;
-        if (tcgetattr(use.fd(), &t) != 0) {
+        if (haveOpenedState_) {
+            memcpy(&t, openedState_, sizeof t);   // read by this open, unchanged since
+        } else if (tcgetattr(use.fd(), &t) != 0) {
             VOV_TRACE(owner_, COMM, "Serial Port Configuration Error!!! GetLastError = %d", errno);
             memset(&t, 0, sizeof t);
         }
+        haveOpenedState_ = false;
         cfmakeraw(&t);
         speed_t speed = 0;
         bool known = false;
@@ -662,6 +677,8 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
             VOV_TRACE(owner_, COMM, "Serial port : Receive Error!! GetLastError = %d", EIO);
             return -1;
         }
+        // The whole time went by with the line quiet: nothing came.
+        if (w == Wait::TimedOut && total) return 0;
     }
     while (got < n) {
         ssize_t r = read(fd, buf + got, n - got);

@@ -116,6 +116,10 @@ private:
     int users_ = 0;
     bool closing_ = false;
     bool awaitingAnswer_ = false;  // a write or a flush came last: the next read waits first
+    // The exchange's thread only: the settings the open read, for the state
+    // set next.
+    alignas(8) unsigned char openedState_[64] = {};   // a struct termios
+    bool haveOpenedState_ = false;
     // Serial time-outs (ms), as a port driver would hold them.
     uint32_t readTotalConstant_ = 0;
     uint32_t readInterval_ = 0;

@@ -1,10 +1,26 @@
 // The exchange over a serial line (a pseudo-terminal) against the simulated
 // ECR: acknowledgements, every fault with its code, retry counts and pauses,
 // and the pacing of answer bytes around the inter-character time-out.
+#include <dlfcn.h>
+#include <termios.h>
+
 #include <ostream>
 #include <thread>
 
 #include "LinkTestFixture.h"
+
+// The line's settings as the library reads them, counted on a thread that
+// asks for it (this program takes tcgetattr over and passes it on).
+namespace {
+thread_local int* t_settingsReads = nullptr;
+}  // namespace
+
+extern "C" int tcgetattr(int fd, struct termios* t) {
+    using Real = int (*)(int, struct termios*);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcgetattr"));
+    if (t_settingsReads) ++*t_settingsReads;
+    return real(fd, t);
+}
 
 namespace {
 
@@ -53,6 +69,18 @@ TEST_F(SerialLink, GoodExchangeIsAcknowledgedBothWays) {
     EXPECT_EQ(1, st.acksReceived);
     EXPECT_EQ(0, st.naksReceived);
     EXPECT_EQ(simecr::Message("", kEchoReq, EchoBody()), sim_.Requests().at(0));
+}
+
+// The open reads the line's settings to know it is a terminal; the state it
+// sets starts from them and leaves the line as the time-outs want it.
+TEST_F(SerialLink, AnExchangeReadsTheLineSettingsOnce) {
+    CVovInterface* it = Make();
+    int reads = 0;
+    t_settingsReads = &reads;
+    uint32_t rc = Exchange(it, kEchoReq, EchoBody(), nullptr);
+    t_settingsReads = nullptr;
+    EXPECT_EQ(0u, rc);
+    EXPECT_EQ(1, reads);
 }
 
 struct AckCase {

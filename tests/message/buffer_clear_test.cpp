@@ -15,6 +15,7 @@
 
 #include "Functions.h"
 #include "SimEcr.h"
+#include "SimReceipt.h"
 #include "TestSupport.h"
 #include "VovInterface.h"
 #include "ZepLink.h"
@@ -129,6 +130,41 @@ TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
             EXPECT_EQ(std::count(b, b + kExchangeBufferSize, 0), long(kExchangeBufferSize))
                 << std::hex << row.type << " " << row.flat->size();
         }
+    }
+}
+
+// A ticket command through its export: the work buffer, the answer's reading
+// and the exchange leave nothing filled behind, neither released nor kept.
+TEST_F(BufferClear, ATicketCommandLeavesNoFilledBufferBehind) {
+    simecr::SimReceiptEcr ecr;
+    simecr::SimEcrLink link(ecr, simecr::Line::Tcp);
+    ASSERT_EQ(link.Status(), 0u);
+    ecr.Attach(link.Transport());
+    ASSERT_EQ(link.Pair(), 0u);
+    uint64_t h = 0;
+    uint8_t uid[24] = "UID-0001";
+    ASSERT_EQ(FP3_Start(link.Handle(), &h, 0, uid, 8, nullptr, 0, nullptr, 0, 3000), 0u);
+    ST_ITEM item;
+    memset(&item, 0, sizeof item);
+    item.type = 1;
+    item.deptIndex = 1;
+    item.amount = 1250;
+    item.currency = 949;
+    item.count = 1000;
+    item.countPrecition = 3;
+    memcpy(item.name, "PEYNIR", 6);
+    std::unique_ptr<ST_TICKET> ticket(new ST_TICKET());
+    Releases r;
+    {
+        Watch w(&r);
+        ASSERT_EQ(FP3_ItemSale(link.Handle(), h, &item, ticket.get(), 3000), 0u);
+    }
+    EXPECT_GE(r.seen, 1) << "the export's work buffer";
+    EXPECT_EQ(r.dirty, 0);
+    const VovExchangeBuffers& kept = link.Interface()->exchange;
+    for (const uint8_t* b : {kept.plain, kept.send, kept.receive, kept.request, kept.answer}) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(std::count(b, b + kExchangeBufferSize, 0), long(kExchangeBufferSize));
     }
 }
 
