@@ -180,7 +180,7 @@ namespace {
 // between commands); whatever a group wrote is wiped when the regrouping ends.
 class GroupBuffers {
 public:
-    explicit GroupBuffers(VovExchangeBuffers& b) : b_(b) {}
+    GroupBuffers() = default;
     ~GroupBuffers() {
         // A group that ran full may have been written up to its limit.
         for (GroupContent* g : {top, df41, df6e})
@@ -194,7 +194,6 @@ public:
         if (!p) VOV_TRACE(iface, GENERAL, "%s", line);
         return p;
     }
-    VovExchangeBuffers& b_;
     GroupContent* top = nullptr;
     GroupContent* df41 = nullptr;
     GroupContent* df6e = nullptr;
@@ -203,7 +202,7 @@ public:
 }  // namespace
 
 int32_t ConvertBufferToV3(CVovInterface* iface, uint8_t* buf, uint16_t max, uint16_t* len) {
-    GroupBuffers groups(iface->exchange);
+    GroupBuffers groups;
     uint8_t* mainBuf = groups.Take(iface, &iface->exchange.groupTop, "Insufficient memory available for MainBuf");
     if (!mainBuf) return DLL_RETCODE_MEMORY_ERROR;
     uint8_t* df41Buf = groups.Take(iface, &iface->exchange.groupExternal,

@@ -359,32 +359,11 @@ constexpr ExportDef DataExport(const char* name) {
     return ExportDef{name, false, false, false, nullptr, false, kSourceFile, nullptr, 0};
 }
 
-// ---- Malformed lists ---------------------------------------------------------------
-// A TLV whose length runs past its list makes the list malformed, never a
-// list without that item: the reader keeps what it read and gives 0x823.
-
-struct WholeRead {
-    AnswerHook read;
-    void* ctx;
-};
-
-uint32_t ReadWhole(uint32_t result, const uint8_t* answer, uint16_t len, void* ctx) {
-    const WholeRead& w = *static_cast<const WholeRead*>(ctx);
-    return UnlessCut(w.read(result, answer, len, w.ctx), answer, len);
-}
-
-// Every getter's request: its reader, then the answer's own check.
-uint32_t DataRequest(CVovInterface* itf, uint8_t* buf, const RequestDef& def, BuildFn build, const void* args,
-                     AnswerHook read, void* ctx, int32_t timeout) {
-    WholeRead whole = {read, ctx};
-    return RunDataRequest(itf, buf, def, build, args, ReadWhole, &whole, timeout);
-}
-
 // Runs a getter whose request is a TLV list and whose answer is read by hook.
 uint32_t ListRequest(CVovInterface* itf, uint8_t* buf, const RequestDef& def, const PutTlv* tlvs, uint8_t n,
                      uint32_t arg, AnswerHook read, void* ctx, int32_t timeout = kFixedTimeout) {
     ListArgs args = {tlvs, n, arg};
-    return DataRequest(itf, buf, def, BuildList, &args, read, ctx, timeout);
+    return RunDataRequest(itf, buf, def, BuildList, &args, read, ctx, timeout);
 }
 
 // Top-level fields read in one pass.
@@ -584,7 +563,7 @@ uint32_t GetTable(const TableCall& call, uint32_t hInt, uint32_t first, uint8_t*
             RowArgs args = {call.table, first, asked};
             RowRead read = {call.table, call.fields, call.fieldCount, static_cast<uint8_t*>(recs[0]),
                             asked,      total,       received,        currentCashier};
-            uint32_t rc = DataRequest(itf, buf, req, BuildRows, &args, ReadRows, &read, kFixedTimeout);
+            uint32_t rc = RunDataRequest(itf, buf, req, BuildRows, &args, ReadRows, &read, kFixedTimeout);
             if (departments)
                 TraceWrite(itf, nullptr, kSourceFile, __LINE__, FUNCTION,
                            "*pnumberOfTotalDepartments:%d, *pnumberOfTotalDepartmentsReceived:%d", *total,
@@ -1068,7 +1047,7 @@ uint32_t FP3_GetPLU(uint32_t hInt, const char* barcode, ST_PLU_RECORD* plu, ST_P
                         count};
         ClearStamped(read.plu, 1);
         if (count) ClearStamped(read.groups, static_cast<uint32_t>(count));
-        return DataRequest(
+        return RunDataRequest(
             itf, buf, kPluReq,
             [](uint8_t* out, int32_t max, const void* a) { return prepare_GetPLU(out, max, static_cast<const char*>(a)); },
             barcode, ReadPlu, &read, timeout);
