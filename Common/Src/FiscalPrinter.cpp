@@ -477,6 +477,8 @@ uint32_t RunRequest(CVovInterface* itf, uint64_t* phTrx, uint8_t* buf, uint16_t 
 
 uint32_t RunExport(const ExportDef& def, uint32_t hInt, int32_t timeout, const uint64_t* handle,
                    std::initializer_list<RecordArg> records, ExportBody body, void* ctx) {
+    // The export's lines go out in a few writes, all before it returns.
+    TraceHold held;
     uint32_t code = 0;
     const char* src = def.source ? def.source : kSourceFile;
     EarlyEntryLine(def, timeout);

@@ -435,6 +435,8 @@ int32_t SendToOkc(CVovInterface* iface, uint32_t type, uint8_t* buf, int32_t* le
                   uint32_t* replyType, int32_t timeout, int32_t* answerLen) {
     VOV_TRACE(iface, FUNCTION, ">>>>> %s(TO : %d)", "SendToOkc", timeout);
     CVovAutoLock hold(&iface->lock);
+    // The exchange's lines go out in a few writes, all before it returns.
+    TraceHold held;
     int32_t result = 0;
     uint32_t sentNumber = 0;
     uint16_t sendLen = 0;

@@ -35,6 +35,7 @@ constexpr uint32_t kDefaultConnectMs = 3000;
 constexpr int kConnectFailPauseMs = 1000;
 constexpr int kConnectedPauseMs = 100;
 constexpr uint32_t kFlushReadMs = 100;
+constexpr uint32_t kMomentMs = 5;              // most answers come within it
 constexpr int kFlushReadsMax = 24;             // a line that never goes quiet cannot hold us
 constexpr size_t kWindowsNameRoom = 40;        // a port name in its Windows form, terminated
 // Keep-alive: first probe after 1 s of silence, then one a second; two lost
@@ -274,14 +275,28 @@ bool CVovConnection::IsSocketOpen() const {
 }
 
 CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, uint32_t ms,
-                                             short* revents) {
+                                             short* revents, bool answerDue) {
     uint32_t start = vovplat::TickCountMs();
     if (revents) *revents = 0;
+    // The trace's held lines go out before the thread waits; for an answer
+    // just asked for, once the wait has lasted a moment: most answers come
+    // within it, and a write to the log just after the request would hold up
+    // the system's delivery of it.
+    bool handedOver = ms == 0;
+    if (!handedOver && !answerDue) {
+        vovplat::BeforeBlocking();
+        handedOver = true;
+    }
     for (;;) {
         uint32_t elapsed = ElapsedSince(start);
         uint32_t left = elapsed >= ms ? 0 : ms - elapsed;
+        if (!handedOver && elapsed >= kMomentMs) {
+            vovplat::BeforeBlocking();
+            handedOver = true;
+        }
+        uint32_t slice = handedOver ? left : std::min(left, kMomentMs - elapsed);
         struct pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-        int r = poll(p, wakeFd >= 0 ? 2 : 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+        int r = poll(p, wakeFd >= 0 ? 2 : 1, slice > INT_MAX ? INT_MAX : static_cast<int>(slice));
         if (r < 0) {
             if (errno == EINTR) continue;
             return Wait::Failed;
@@ -542,6 +557,7 @@ void CVovConnection::Flush() {
         VOV_TRACE(owner_, COMM, "************ FLUSH ************");
         tcflush(use.fd(), TCIOFLUSH);
         awaitingAnswer_ = true;
+        requestSent_ = false;
     }
     uint8_t local[1024];
     for (int i = 0; i < kFlushReadsMax; ++i) {
@@ -588,7 +604,7 @@ int32_t CVovConnection::SendSerial(int fd, int wakeFd, const uint8_t* data, int3
         }
         if (r == Wait::TimedOut) break;
     }
-    if (sent > 0) awaitingAnswer_ = true;
+    if (sent > 0) awaitingAnswer_ = requestSent_ = true;
     return sent;
 }
 
@@ -627,7 +643,7 @@ int32_t CVovConnection::SendSocket(int fd, int wakeFd, const uint8_t* data, int3
         VOV_TRACE(owner_, COMM, "Socket : Send Error!!  WSAGetLastError = %d", code);
         return -1;
     }
-    awaitingAnswer_ = true;
+    awaitingAnswer_ = requestSent_ = true;
     return sent;
 }
 
@@ -672,7 +688,7 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
     if (awaitingAnswer_) {
         awaitingAnswer_ = false;
         short revents = 0;
-        Wait w = total ? WaitFor(fd, POLLIN, wakeFd, total, &revents) : Wait::TimedOut;
+        Wait w = total ? WaitFor(fd, POLLIN, wakeFd, total, &revents, requestSent_) : Wait::TimedOut;
         if (w == Wait::Woken || w == Wait::Failed || (w == Wait::Ready && !(revents & POLLIN))) {
             VOV_TRACE(owner_, COMM, "Serial port : Receive Error!! GetLastError = %d", EIO);
             return -1;
@@ -727,7 +743,7 @@ int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t
     // first read rather than find it empty. Later reads take what has come.
     if (awaitingAnswer_) {
         awaitingAnswer_ = false;
-        Wait w = WaitFor(fd, POLLIN, wakeFd, wait, nullptr);
+        Wait w = WaitFor(fd, POLLIN, wakeFd, wait, nullptr, requestSent_);
         if (w == Wait::Woken || w == Wait::Failed) {
             if (socketError) *socketError = w == Wait::Woken ? kWsaNotConnected : WinsockCode(errno);
             return -1;

@@ -97,7 +97,8 @@ private:
     void CloseDescriptors(int sock, int serial, int wake);
     // Hands the descriptors over for closing; called with fdLock_ held.
     void TakeDescriptors(int* sock, int* serial, int* wake);
-    Wait WaitFor(int fd, short events, int wakeFd, uint32_t ms, short* revents);
+    // answerDue: the wait for an answer just asked for.
+    Wait WaitFor(int fd, short events, int wakeFd, uint32_t ms, short* revents, bool answerDue = false);
     int32_t SendSerial(int fd, int wakeFd, const uint8_t* data, int32_t n);
     int32_t SendSocket(int fd, int wakeFd, const uint8_t* data, int32_t n);
     void StoreSerialTimeouts(uint32_t readTotalConstant, uint32_t readInterval,
@@ -116,6 +117,7 @@ private:
     int users_ = 0;
     bool closing_ = false;
     bool awaitingAnswer_ = false;  // a write or a flush came last: the next read waits first
+    bool requestSent_ = false;     // a write, not a flush, came last: an answer is due
     // The exchange's thread only: the settings the open read, for the state
     // set next.
     alignas(8) unsigned char openedState_[64] = {};   // a struct termios

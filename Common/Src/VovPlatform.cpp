@@ -108,8 +108,19 @@ uint32_t TickCountMs() {
     return static_cast<uint32_t>(ms);
 }
 
+namespace {
+std::atomic<void (*)()> g_beforeBlocking{nullptr};
+}  // namespace
+
+void SetBeforeBlocking(void (*hook)()) { g_beforeBlocking.store(hook, std::memory_order_release); }
+
+void BeforeBlocking() {
+    if (void (*hook)() = g_beforeBlocking.load(std::memory_order_acquire)) hook();
+}
+
 void SleepMs(int ms) {
     if (ms <= 0) return;
+    BeforeBlocking();
     struct timespec ts;
     ts.tv_sec = ms / 1000;
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;

@@ -13,11 +13,23 @@
 
 namespace vovplat {
 
+// Done before the thread may wait long (a sleep, a wait for a descriptor, a
+// lock another thread has): the trace hands over the lines it holds back.
+// Set once, by the trace.
+void SetBeforeBlocking(void (*hook)());
+void BeforeBlocking();
+
 // Recursive lock with the semantics of a Win32 critical section: the owner
 // may enter again, and must leave as often as it entered.
 class RecursiveLock {
 public:
-    void Enter() { m_.lock(); }
+    // A lock another thread has is a wait: what must not wait goes first.
+    void Enter() {
+        if (!m_.try_lock()) {
+            BeforeBlocking();
+            m_.lock();
+        }
+    }
     void Leave() { m_.unlock(); }
 private:
     std::recursive_mutex m_;

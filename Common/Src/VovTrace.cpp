@@ -197,12 +197,47 @@ bool NeedsNewFile(const CVovTrace* t, const char* dateText, uint64_t size) {
            static_cast<int64_t>(size) > static_cast<int64_t>(t->settings.fileSize);
 }
 
-// Lines (each with its CR LF) that all go to the current file.
+// The hold of this thread, if any (see TraceHold).
+thread_local TraceHold* t_hold = nullptr;
+
+// Lines (each with its CR LF) into their file: to the queue when asked and
+// it takes them, else written.
+bool HandOver(CVovTrace* t, const std::shared_ptr<const std::string>& path, const char* bytes,
+              size_t size, size_t lines, bool queued) {
+    if (queued && VovQueue::Push(path, bytes, size, lines)) return true;
+    vovplat::AppendFile::Piece piece{bytes, size};
+    return t->AppendLogLines(*path, &piece, 1);
+}
+
+// Caller holds the trace lock.
+void HandOverHeld(CVovTrace* t, TraceHold* h) {
+    if (h->size == 0) return;
+    // A line that cannot be written is lost, as when written at once.
+    HandOver(t, h->path, h->room, h->size, h->lines, h->queued);
+    h->size = 0;
+    h->lines = 0;
+    h->path.reset();
+}
+
+// Lines (each with its CR LF) that all go to the current file. Within a
+// hold they are kept, after the lines kept before them; lines of another
+// file or of the other way in go after those.
 bool AppendToCurrent(CVovTrace* t, const char* bytes, size_t size, size_t lines, uint32_t mask) {
-    if (!(mask & Bit(LogThreadOpen)) || !VovQueue::Push(t->currentPath, bytes, size, lines)) {
-        vovplat::AppendFile::Piece piece{bytes, size};
-        if (!t->AppendLogLines(*t->currentPath, &piece, 1)) return false;
+    bool queued = (mask & Bit(LogThreadOpen)) != 0;
+    if (TraceHold* h = t_hold) {
+        if (h->size > 0 && (h->path != t->currentPath || h->queued != queued || size > TraceHold::kRoom - h->size))
+            HandOverHeld(t, h);
+        if (size <= TraceHold::kRoom) {
+            memcpy(h->room + h->size, bytes, size);
+            h->size += size;
+            h->lines += lines;
+            h->path = t->currentPath;
+            h->queued = queued;
+            t->currentSize += size;
+            return true;
+        }
     }
+    if (!HandOver(t, t->currentPath, bytes, size, lines, queued)) return false;
     t->currentSize += size;
     return true;
 }
@@ -422,6 +457,34 @@ void TraceCall::DumpRow(const char* row, size_t len) {
     len = std::min(len, room - 1);
     memcpy(m, row, len);
     EndLine(m, len, false);
+}
+
+void TraceHandOverHeld() {
+    TraceHold* h = t_hold;
+    if (!h || h->size == 0 || h->handing) return;
+    // Waiting for the trace lock below must not come back here.
+    h->handing = true;
+    CVovTrace* t = Trace();
+    {
+        CVovAutoLock hold(&t->lock);
+        HandOverHeld(t, h);
+    }
+    h->handing = false;
+}
+
+namespace {
+const bool g_handsOverBeforeWaits = (vovplat::SetBeforeBlocking(&TraceHandOverHeld), true);
+}  // namespace
+
+TraceHold::TraceHold() : outermost_(t_hold == nullptr) {
+    (void)g_handsOverBeforeWaits;
+    if (outermost_) t_hold = this;
+}
+
+TraceHold::~TraceHold() {
+    if (!outermost_) return;
+    TraceHandOverHeld();
+    t_hold = nullptr;
 }
 
 void TraceEnsureLogFileChosen() {

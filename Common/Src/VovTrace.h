@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdarg>
 #include <cstddef>
+#include <memory>
+#include <string>
 
 class CVovInterface;
 
@@ -100,6 +102,35 @@ private:
     size_t lastLine_ = 0;  // bytes of the last line, with its CR LF
     char inline_[kInline];
 };
+
+// Within a hold, the lines of the log file are kept on the holder's stack
+// and handed over together (written, or queued): before the thread may wait
+// (a sleep, a wait for the line, a lock another thread has), when the room
+// is full, and when the outermost hold ends. An exchange's few dozen trace
+// calls then cost a few writes; every line is in the file before its thread
+// waits and before the holding export returns. A nested hold adds nothing.
+class TraceHold {
+public:
+    TraceHold();
+    ~TraceHold();
+    TraceHold(const TraceHold&) = delete;
+    TraceHold& operator=(const TraceHold&) = delete;
+
+    // Internal: the trace keeps lines here and hands them over.
+    static constexpr size_t kRoom = 8192;
+    std::shared_ptr<const std::string> path;  // the kept lines' file
+    bool queued = false;         // whether they go to the queue
+    bool handing = false;        // handing over now: a wait inside must not hand over again
+    size_t size = 0;
+    size_t lines = 0;
+    char room[kRoom];
+
+private:
+    bool outermost_;
+};
+
+// Hands over the lines this thread's hold keeps (nothing when none).
+void TraceHandOverHeld();
 
 // Each source file defines: static const char kSourceFile[] = "Common/Src/<Name>";
 #define VOV_TRACE(intf, kind, ...) \

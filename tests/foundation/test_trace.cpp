@@ -3,12 +3,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "VovCriticalSection.h"
 #include "VovInterface.h"
 #include "VovPlatform.h"
 #include "VovSession.h"
@@ -437,8 +442,11 @@ INSTANTIATE_TEST_SUITE_P(DirectAndQueued, TraceCalls, ::testing::Bool(),
 // A limit reached inside a dump splits it where it fell line by line: the
 // file ends with the first line that took it past the limit, and the next
 // line starts the new file. Direct and queued alike.
-TEST_P(TraceCalls, SizeLimitInsideADumpSplitsItAfterTheLineThatPassedIt) {
-    const bool queued = GetParam();
+namespace {
+
+// A limit reached inside a dump, the dump written alone or held with the
+// lines around it: the same two files.
+void SplitsADumpAtTheLimit(bool queued, bool held) {
     TempDir dir;
     SetupLog(dir, false, false);
     SetLogSwitchForTests(LogThreadOpen, queued ? 1 : 0);
@@ -459,13 +467,104 @@ TEST_P(TraceCalls, SizeLimitInsideADumpSplitsItAfterTheLineThatPassedIt) {
     vovplat::SleepMs(1100);
     std::vector<uint8_t> data(160, 0x41);
     size_t before = LinesOf(dir);
-    TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), 160);
-    ASSERT_TRUE(LinesArrive(dir, before + 11));
+    {
+        std::unique_ptr<TraceHold> hold(held ? new TraceHold : nullptr);
+        TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), 160);
+        if (held) TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "%s", "after");
+    }
+    ASSERT_TRUE(LinesArrive(dir, before + 11 + held));
     files = zeptest::LogFiles(dir.path());
     ASSERT_EQ(2u, files.size());
     // Before the fourth row the file holds the header and three rows: past the limit.
     std::string old = zeptest::ReadFile(dir.file(files[0]));
     EXPECT_EQ(now + header.size() + 3 * row, old.size());
     EXPECT_EQ(header, old.substr(now, header.size()));
-    EXPECT_EQ(7 * row, zeptest::ReadFile(dir.file(files[1])).size());
+    const std::string after = held ? std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') +
+                                         "] after\r\n" : "";
+    std::string next = zeptest::ReadFile(dir.file(files[1]));
+    EXPECT_EQ(7 * row + after.size(), next.size());
+    EXPECT_EQ(after, next.substr(next.size() - after.size()));
+}
+
+}  // namespace
+
+TEST_P(TraceCalls, SizeLimitInsideADumpSplitsItAfterTheLineThatPassedIt) {
+    SplitsADumpAtTheLimit(GetParam(), false);
+}
+
+TEST_P(TraceCalls, SizeLimitInsideAHeldDumpSplitsItTheSameWay) { SplitsADumpAtTheLimit(GetParam(), true); }
+
+namespace {
+
+bool HasLine(const TempDir& dir, const char* text) { return zeptest::LogContains(dir.path(), text); }
+
+// A pause that is not one of the library's waits.
+void Linger() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+}  // namespace
+
+// Within a hold, lines are kept until the thread waits (here a sleep), and
+// the rest until the outermost hold ends; a nested hold's end hands nothing
+// over. Direct, each hand-over is one write.
+TEST_P(TraceCalls, HeldLinesGoOutBeforeAWaitAndWhenTheHoldEnds) {
+    const bool queued = GetParam();
+    TempDir dir;
+    SetupLog(dir, false, false);
+    SetLogSwitchForTests(LogThreadOpen, queued ? 1 : 0);
+    TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "the file is open");
+    ASSERT_TRUE(Arrives(dir, "the file is open"));
+    const bool counted = WritesOfThisThread() >= 0;
+    std::vector<uint8_t> data(501, 0x5A);
+    size_t before = LinesOf(dir);
+    {
+        TraceHold hold;
+        long long w = WritesOfThisThread();
+        TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "%s", "held one");
+        TraceHex(nullptr, nullptr, kSrc, 1, GENERAL, "T", data.data(), 501);
+        Linger();
+        EXPECT_FALSE(HasLine(dir, "held one"));
+        EXPECT_EQ(before, LinesOf(dir));
+        vovplat::SleepMs(1);
+        EXPECT_TRUE(LinesArrive(dir, before + 1 + 1 + 32));
+        w = WritesOfThisThread() - w;
+        {
+            TraceHold nested;
+            TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "%s", "held two");
+        }
+        Linger();
+        EXPECT_FALSE(HasLine(dir, "held two"));
+#ifndef __SANITIZE_ADDRESS__
+        if (counted && !queued) EXPECT_EQ(1, w);
+#endif
+    }
+    EXPECT_TRUE(Arrives(dir, "held two"));
+    std::vector<std::string> lines = LogLines(dir.path());
+    ASSERT_EQ(before + 35, lines.size());
+    EXPECT_NE(std::string::npos, lines[before].find("held one"));
+    EXPECT_NE(std::string::npos, lines[before + 1].find("T: (Size = 501)"));
+    EXPECT_NE(std::string::npos, lines.back().find("held two"));
+}
+
+// A lock another thread has is a wait too: the held lines are in the file
+// while the thread waits for it.
+TEST_P(TraceCalls, HeldLinesGoOutBeforeWaitingForALock) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    SetLogSwitchForTests(LogThreadOpen, GetParam() ? 1 : 0);
+    CVovCriticalSection lock;
+    std::atomic<bool> locked{false};
+    bool seenWhileWaiting = false;
+    std::thread other([&] {
+        CVovAutoLock hold(&lock);
+        locked = true;
+        seenWhileWaiting = Arrives(dir, "before the lock");
+    });
+    while (!locked) std::this_thread::yield();
+    {
+        TraceHold hold;
+        TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "%s", "before the lock");
+        CVovAutoLock wait(&lock);
+    }
+    other.join();
+    EXPECT_TRUE(seenWhileWaiting);
 }

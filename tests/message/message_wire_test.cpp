@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -142,6 +143,34 @@ TEST_P(MessageLines, CompressesBothWaysWhenTheEcrAllowsIt) {
     ASSERT_EQ(Send(0xFF8B89, Command(1)), 0);
     EXPECT_FALSE(ecr->LastRequest().compressed);
     ExpectNoViolations();
+}
+
+// An exchange's lines are held back and written together, but never while
+// the thread waits: with the answer 800 ms away, the request's lines are in
+// the file well before it comes, and the rest when the exchange returns.
+TEST_P(MessageLines, TheLinesAreInTheFileWhileTheAnswerIsAwaited) {
+    zeptest::WriteFile(dir.file("ZEP.XML"), zeptest::ConfigXml(true));
+    Start(GetParam());
+    simecr::FaultPlan slow;
+    slow.answerDelayMs = 800;
+    link->Transport().SetFaults(slow);
+    std::atomic<bool> done{false};
+    int32_t rc = -1;
+    std::thread command([&] {
+        rc = Send(0xFF8A89, Command(10));
+        done = true;
+    });
+    bool seen = false;
+    for (int i = 0; i < 60 && !seen && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = zeptest::LogContains(dir.path(), "Waiting Response...");
+    }
+    bool answered = done;
+    command.join();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(0, rc);
+    EXPECT_TRUE(zeptest::LogContains(dir.path(), "<<<<< SendToOkc (return:0-0x00000000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, MessageLines, ::testing::Values(Line::Tcp, Line::Pty),
