@@ -50,6 +50,8 @@ int ClassOf(size_t size) {
 
 // How long a woken writer waits for more calls before it writes.
 constexpr int kGatherMs = 1;
+// How long after lines the writer stays awake, looking for more every kGatherMs.
+constexpr int kAwakeMs = 500;
 
 enum class Phase : uint8_t { Running, Stopping, Stopped };
 
@@ -216,13 +218,22 @@ void VovQueue::ThreadMain(void* self) { static_cast<VovQueue*>(self)->Run(); }
 void VovQueue::Run() {
     QueueState* s = g_state.load(std::memory_order_acquire);
     std::unique_lock<std::mutex> g(s->lock);
+    auto lastLines = std::chrono::steady_clock::now();
     for (;;) {
         bool woken = false;
         while (!s->first && s->phase == Phase::Running) {
+            // For a while after lines the writer looks every moment rather
+            // than sleep: the calls of a busy spell then find it awake and
+            // wake nobody (a wake-up is the dearest part of a call).
+            if (std::chrono::steady_clock::now() - lastLines < std::chrono::milliseconds(kAwakeMs)) {
+                s->work.wait_for(g, std::chrono::milliseconds(kGatherMs));
+                continue;
+            }
             s->writerWaiting = true;
             s->work.wait(g);
             woken = true;
         }
+        lastLines = std::chrono::steady_clock::now();
         // Woken by a call's lines: the calls that follow it within the
         // moment (an exchange makes dozens) join them, and find the writer
         // awake, so that they wake nobody.
