@@ -3,10 +3,12 @@
 // system calls of the link live here.
 #include "VovConnection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -274,9 +276,23 @@ bool CVovConnection::IsSocketOpen() const {
     return !closing_ && socket_ >= 0;
 }
 
+namespace {
+
+int64_t NowUs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+}  // namespace
+
 CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, uint32_t ms,
                                              short* revents, bool answerDue) {
-    uint32_t start = vovplat::TickCountMs();
+    // Timed to the microsecond from here: what is done before the poll (the
+    // trace's lines) counts within the wait rather than lengthen it.
+    const int64_t start = NowUs();
+    const int64_t end = start + static_cast<int64_t>(ms) * 1000;
+    const int64_t moment = start + static_cast<int64_t>(kMomentMs) * 1000;
     if (revents) *revents = 0;
     // The trace's held lines go out before the thread waits; for an answer
     // just asked for, once the wait has lasted a moment: most answers come
@@ -288,15 +304,17 @@ CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, u
         handedOver = true;
     }
     for (;;) {
-        uint32_t elapsed = ElapsedSince(start);
-        uint32_t left = elapsed >= ms ? 0 : ms - elapsed;
-        if (!handedOver && elapsed >= kMomentMs) {
+        int64_t now = NowUs();
+        if (!handedOver && now >= moment) {
             vovplat::BeforeBlocking();
             handedOver = true;
+            now = NowUs();
         }
-        uint32_t slice = handedOver ? left : std::min(left, kMomentMs - elapsed);
+        int64_t until = handedOver ? end : std::min(end, moment);
+        int64_t left = until > now ? until - now : 0;
+        struct timespec timeout = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
         struct pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-        int r = poll(p, wakeFd >= 0 ? 2 : 1, slice > INT_MAX ? INT_MAX : static_cast<int>(slice));
+        int r = ppoll(p, wakeFd >= 0 ? 2 : 1, &timeout, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return Wait::Failed;
@@ -306,7 +324,7 @@ CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, u
             if (revents) *revents = p[0].revents;
             return Wait::Ready;
         }
-        if (left == 0 || ElapsedSince(start) >= ms) return Wait::TimedOut;
+        if (handedOver && NowUs() >= end) return Wait::TimedOut;
     }
 }
 
