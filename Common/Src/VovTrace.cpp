@@ -197,8 +197,9 @@ bool NeedsNewFile(const CVovTrace* t, const char* dateText, uint64_t size) {
            static_cast<int64_t>(size) > static_cast<int64_t>(t->settings.fileSize);
 }
 
-// The hold of this thread, if any (see TraceHold).
+// The hold of this thread, if any (see TraceHold), and the room for its lines.
 thread_local TraceHold* t_hold = nullptr;
+thread_local char t_heldLines[TraceHold::kRoom];
 
 // Lines (each with its CR LF) into their file: to the queue when asked and
 // it takes them, else written.
@@ -213,7 +214,7 @@ bool HandOver(CVovTrace* t, const std::shared_ptr<const std::string>& path, cons
 void HandOverHeld(CVovTrace* t, TraceHold* h) {
     if (h->size == 0) return;
     // A line that cannot be written is lost, as when written at once.
-    HandOver(t, h->path, h->room, h->size, h->lines, h->queued);
+    HandOver(t, h->path, t_heldLines, h->size, h->lines, h->queued);
     h->size = 0;
     h->lines = 0;
     h->path.reset();
@@ -228,7 +229,7 @@ bool AppendToCurrent(CVovTrace* t, const char* bytes, size_t size, size_t lines,
         if (h->size > 0 && (h->path != t->currentPath || h->queued != queued || size > TraceHold::kRoom - h->size))
             HandOverHeld(t, h);
         if (size <= TraceHold::kRoom) {
-            memcpy(h->room + h->size, bytes, size);
+            memcpy(t_heldLines + h->size, bytes, size);
             h->size += size;
             h->lines += lines;
             h->path = t->currentPath;

@@ -116,14 +116,14 @@ public:
     TraceHold(const TraceHold&) = delete;
     TraceHold& operator=(const TraceHold&) = delete;
 
-    // Internal: the trace keeps lines here and hands them over.
+    // Internal: what the trace keeps (the lines themselves in a room of
+    // kRoom bytes the thread has, so that a nested hold costs no stack).
     static constexpr size_t kRoom = 8192;
     std::shared_ptr<const std::string> path;  // the kept lines' file
     bool queued = false;         // whether they go to the queue
     bool handing = false;        // handing over now: a wait inside must not hand over again
     size_t size = 0;
     size_t lines = 0;
-    char room[kRoom];
 
 private:
     bool outermost_;

@@ -534,7 +534,9 @@ TEST_P(TraceCalls, HeldLinesGoOutBeforeAWaitAndWhenTheHoldEnds) {
         Linger();
         EXPECT_FALSE(HasLine(dir, "held two"));
 #ifndef __SANITIZE_ADDRESS__
-        if (counted && !queued) EXPECT_EQ(1, w);
+        if (counted && !queued) {
+            EXPECT_EQ(1, w);
+        }
 #endif
     }
     EXPECT_TRUE(Arrives(dir, "held two"));
