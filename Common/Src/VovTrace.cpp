@@ -12,12 +12,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "VovCriticalSection.h"
 #include "VovInterface.h"
@@ -424,14 +428,192 @@ void TraceCall::EndLine(char* message, size_t len, bool clean) {
     ++lines_;
 }
 
+namespace {
+
+// The conversions the library's lines use (d i u x X c s %, with flags
+// - 0 space +, width, precision and the integer sizes), formatted as printf
+// does; anything else (or a null string) gives -1 and the caller leaves the
+// whole line to vsnprintf. Most lines are a few numbers and names, and the
+// general formatter costs more than all the rest of a line.
+class LineOut {
+public:
+    LineOut(char* out, size_t room) : out_(out), room_(room) {}
+    void Put(char c) {
+        if (n_ + 1 < room_) out_[n_] = c;
+        ++n_;
+    }
+    void Put(const char* s, size_t len) {
+        if (n_ + 1 < room_) memcpy(out_ + n_, s, std::min(len, room_ - 1 - n_));
+        n_ += len;
+    }
+    void Fill(char c, size_t count) {
+        if (n_ + 1 < room_) memset(out_ + n_, c, std::min(count, room_ - 1 - n_));
+        n_ += count;
+    }
+    int End() {
+        if (room_ > 0) out_[std::min(n_, room_ - 1)] = 0;
+        return n_ > static_cast<size_t>(INT32_MAX) ? -1 : static_cast<int>(n_);
+    }
+
+private:
+    char* out_;
+    size_t room_;
+    size_t n_ = 0;
+};
+
+int FormatPlain(char* out, size_t room, const char* f, va_list ap) {
+    LineOut o(out, room);
+    while (*f) {
+        const char* pct = strchr(f, '%');
+        if (!pct) {
+            o.Put(f, strlen(f));
+            break;
+        }
+        o.Put(f, static_cast<size_t>(pct - f));
+        f = pct + 1;
+        bool left = false, zero = false, space = false, plus = false;
+        for (;; ++f) {
+            if (*f == '-') left = true;
+            else if (*f == '0') zero = true;
+            else if (*f == ' ') space = true;
+            else if (*f == '+') plus = true;
+            else break;
+        }
+        long width = 0;
+        if (*f == '*') {
+            int w = va_arg(ap, int);
+            if (w == INT_MIN) return -1;
+            if (w < 0) {
+                left = true;
+                w = -w;
+            }
+            width = w;
+            ++f;
+        } else {
+            while (*f >= '0' && *f <= '9' && width < 100000) width = width * 10 + (*f++ - '0');
+        }
+        long precision = -1;
+        if (*f == '.') {
+            ++f;
+            if (*f == '*') {
+                int p = va_arg(ap, int);
+                precision = p < 0 ? -1 : p;
+                ++f;
+            } else {
+                precision = 0;
+                while (*f >= '0' && *f <= '9' && precision < 100000) precision = precision * 10 + (*f++ - '0');
+            }
+        }
+        if ((*f >= '0' && *f <= '9') || width >= 100000 || precision >= 100000) return -1;
+        int size = 0;  // 0 int, 1 long, 2 long long, -1 short, -2 char, 3 size_t
+        if (*f == 'h') {
+            size = f[1] == 'h' ? -2 : -1;
+            f += f[1] == 'h' ? 2 : 1;
+        } else if (*f == 'l') {
+            size = f[1] == 'l' ? 2 : 1;
+            f += f[1] == 'l' ? 2 : 1;
+        } else if (*f == 'z') {
+            size = 3;
+            ++f;
+        }
+        char conv = *f++;
+        // (A zero flag on a character or a string is left to printf.)
+        if (zero && (conv == 'c' || conv == 's')) return -1;
+        size_t pad = 0;
+        switch (conv) {
+        case '%':
+            o.Put('%');
+            continue;
+        case 'c': {
+            char c = static_cast<char>(va_arg(ap, int));
+            pad = width > 1 ? static_cast<size_t>(width - 1) : 0;
+            if (!left) o.Fill(' ', pad);
+            o.Put(c);
+            if (left) o.Fill(' ', pad);
+            continue;
+        }
+        case 's': {
+            const char* str = va_arg(ap, const char*);
+            if (!str || size != 0) return -1;
+            size_t len = precision >= 0 ? strnlen(str, static_cast<size_t>(precision)) : strlen(str);
+            pad = static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
+            if (!left) o.Fill(' ', pad);
+            o.Put(str, len);
+            if (left) o.Fill(' ', pad);
+            continue;
+        }
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+            break;
+        default:
+            return -1;
+        }
+        bool isSigned = conv == 'd' || conv == 'i';
+        unsigned long long v;
+        bool negative = false;
+        if (isSigned) {
+            long long sv;
+            switch (size) {
+            case -2: sv = static_cast<signed char>(va_arg(ap, int)); break;
+            case -1: sv = static_cast<short>(va_arg(ap, int)); break;
+            case 1: sv = va_arg(ap, long); break;
+            case 2: sv = va_arg(ap, long long); break;
+            case 3: sv = static_cast<long long>(va_arg(ap, ssize_t)); break;
+            default: sv = va_arg(ap, int); break;
+            }
+            negative = sv < 0;
+            v = negative ? 0ull - static_cast<unsigned long long>(sv) : static_cast<unsigned long long>(sv);
+        } else {
+            switch (size) {
+            case -2: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
+            case -1: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
+            case 1: v = va_arg(ap, unsigned long); break;
+            case 2: v = va_arg(ap, unsigned long long); break;
+            case 3: v = va_arg(ap, size_t); break;
+            default: v = va_arg(ap, unsigned); break;
+            }
+        }
+        char digits[24];
+        size_t nd = 0;
+        const char* hex = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+        unsigned base = (conv == 'x' || conv == 'X') ? 16 : 10;
+        for (unsigned long long r = v; r != 0; r /= base) digits[nd++] = hex[r % base];
+        if (nd == 0 && precision != 0) digits[nd++] = '0';
+        char sign = negative ? '-' : (isSigned && plus ? '+' : (isSigned && space ? ' ' : 0));
+        size_t zeros = precision >= 0 && static_cast<size_t>(precision) > nd ? static_cast<size_t>(precision) - nd : 0;
+        size_t body = nd + zeros + (sign ? 1 : 0);
+        pad = static_cast<size_t>(width) > body ? static_cast<size_t>(width) - body : 0;
+        if (zero && !left && precision < 0) {
+            zeros += pad;
+            pad = 0;
+        }
+        if (!left) o.Fill(' ', pad);
+        if (sign) o.Put(sign);
+        o.Fill('0', zeros);
+        while (nd > 0) o.Put(digits[--nd]);
+        if (left) o.Fill(' ', pad);
+    }
+    return o.End();
+}
+
+}  // namespace
+
 void TraceCall::FormatV(const char* srcFile, const char* format, va_list args) {
     size_t room;
     char* m = StartLine(srcFile, &room);
     if (!m) return;
     va_list copy;
     va_copy(copy, args);
-    int w = vsnprintf(m, room, format, copy);
+    int w = FormatPlain(m, room, format, copy);
     va_end(copy);
+    if (w < 0) {
+        va_copy(copy, args);
+        w = vsnprintf(m, room, format, copy);
+        va_end(copy);
+    }
     EndLine(m, w < 0 ? 0 : std::min(static_cast<size_t>(w), room - 1), true);
 }
 

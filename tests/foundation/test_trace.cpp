@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -569,4 +570,73 @@ TEST_P(TraceCalls, HeldLinesGoOutBeforeWaitingForALock) {
     }
     other.join();
     EXPECT_TRUE(seenWhileWaiting);
+}
+
+namespace {
+
+// What a line shows of a control byte.
+std::string Cleaned(std::string s) {
+    for (char& c : s)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '.';
+    return s;
+}
+
+struct FormatCase {
+    const char* name;
+    std::function<void()> trace;
+    std::function<int(char*, size_t)> print;
+};
+
+#define ZEP_FORMAT_CASE(...)                                                            \
+    FormatCase {                                                                        \
+        #__VA_ARGS__, [=] { TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, __VA_ARGS__); }, \
+            [=](char* b, size_t n) { return snprintf(b, n, __VA_ARGS__); }              \
+    }
+
+}  // namespace
+
+// A line's message is what printf makes of its format and arguments, for
+// every kind of conversion the lines use and for those left to printf
+// itself; a message longer than the line is cut where the line ends.
+TEST(TraceFormat, MessagesAreWhatPrintfMakes) {
+    TempDir dir;
+    SetupLog(dir, false, false);
+    const std::string longText(3000, 'L');
+    const char* volatile none = nullptr;
+    const char* text = longText.c_str();
+    const FormatCase cases[] = {
+        ZEP_FORMAT_CASE("%d|%d|%d|%i", 0, -42, INT_MIN, INT_MAX),
+        ZEP_FORMAT_CASE("%u|%u", 0u, UINT_MAX),
+        ZEP_FORMAT_CASE("%5d|%-5d|%05d|%05d|%+d|% d|% d", 42, 42, 42, -42, 5, 5, -5),
+        ZEP_FORMAT_CASE("%.3d|%.0d|%.0d|%8.3d|%-8.3d", 7, 0, 1, -7, 7),
+        ZEP_FORMAT_CASE("%08X|%02X|%02X|%04x|%X|%x|%06X", 0xDEADBEEFu, 0xAu, 0x1ABu, 0xBEEFu, 0u, 0xABCDEFu, 0x12u),
+        ZEP_FORMAT_CASE("%016llX|%08lX|%lx", 0x0123456789ABCDEFull, 0xABCDul, ULONG_MAX),
+        ZEP_FORMAT_CASE("%ld|%ld|%lld|%lld|%lu|%llu", LONG_MIN, 0L, LLONG_MAX, LLONG_MIN, ULONG_MAX, 0ull),
+        ZEP_FORMAT_CASE("%hd|%hhu|%hu|%hhd", 70000, 300, 70000u, 200),
+        ZEP_FORMAT_CASE("%zu|%zd|%zx", static_cast<size_t>(123), static_cast<ssize_t>(-5), static_cast<size_t>(255)),
+        ZEP_FORMAT_CASE("%s|%16.16s|%12.12s|%-8s|%8s|%.2s|%s", "text", "short", "a name longer than twelve", "ab",
+                        "ab", "abcdef", ""),
+        ZEP_FORMAT_CASE("%.*s|%*d|%*d|%0*X|%-*d|%.*d", 3, "abcdef", 6, 42, -6, 42, 4, 0x1Fu, 4, 1, -2, 5),
+        ZEP_FORMAT_CASE("%c%c|%3c|%-3c|", 'A', 'z', 'q', 'q'),
+        ZEP_FORMAT_CASE("100%% done, %d%%", 50),
+        ZEP_FORMAT_CASE("a %c and a %c in a line", 0, '\n'),
+        ZEP_FORMAT_CASE("no conversion at all"),
+        ZEP_FORMAT_CASE("%s", text),
+        ZEP_FORMAT_CASE("%d %s", 12, text),
+        // Left to printf: other conversions, a null string.
+        ZEP_FORMAT_CASE("%5.1f|%e|%o|%#x|%p", 3.14159, 2.5, 8u, 255u, static_cast<void*>(nullptr)),
+        ZEP_FORMAT_CASE("%s|%5s", none, none),
+    };
+    const std::string prefix = std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') + "] ";
+    for (const FormatCase& c : cases) {
+        c.trace();
+        std::vector<std::string> lines = LogLines(dir.path());
+        ASSERT_FALSE(lines.empty());
+        std::vector<char> want(4096);
+        int n = c.print(want.data(), want.size());
+        ASSERT_GE(n, 0) << c.name;
+        std::string message(want.data(), std::min(static_cast<size_t>(n), want.size() - 1));
+        message = Cleaned(message.substr(0, kTraceLineMax - prefix.size()));
+        EXPECT_EQ(prefix + message, lines.back()) << c.name;
+    }
 }
