@@ -525,6 +525,7 @@ int FormatPlain(char* out, size_t room, const char* f, va_list ap) {
             o.Put('%');
             continue;
         case 'c': {
+            if (size != 0) return -1;  // a wide character
             char c = static_cast<char>(va_arg(ap, int));
             pad = width > 1 ? static_cast<size_t>(width - 1) : 0;
             if (!left) o.Fill(' ', pad);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <atomic>
 #include <climits>
 #include <chrono>
@@ -626,6 +627,7 @@ TEST(TraceFormat, MessagesAreWhatPrintfMakes) {
         // Left to printf: other conversions, a null string.
         ZEP_FORMAT_CASE("%5.1f|%e|%o|%#x|%p", 3.14159, 2.5, 8u, 255u, static_cast<void*>(nullptr)),
         ZEP_FORMAT_CASE("%s|%5s", none, none),
+        ZEP_FORMAT_CASE("%lc|%ls", static_cast<wint_t>('w'), L"wide"),
     };
     const std::string prefix = std::string("[") + std::string(12, ' ') + "] [" + std::string(12, ' ') + "] ";
     for (const FormatCase& c : cases) {
