@@ -276,21 +276,11 @@ bool CVovConnection::IsSocketOpen() const {
     return !closing_ && socket_ >= 0;
 }
 
-namespace {
-
-int64_t NowUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-}  // namespace
-
 CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, uint32_t ms,
                                              short* revents, bool answerDue) {
     // Timed to the microsecond from here: what is done before the poll (the
     // trace's lines) counts within the wait rather than lengthen it.
-    const int64_t start = NowUs();
+    const int64_t start = vovplat::MonotonicUs();
     const int64_t end = start + static_cast<int64_t>(ms) * 1000;
     const int64_t moment = start + static_cast<int64_t>(kMomentMs) * 1000;
     if (revents) *revents = 0;
@@ -304,11 +294,11 @@ CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, u
         handedOver = true;
     }
     for (;;) {
-        int64_t now = NowUs();
+        int64_t now = vovplat::MonotonicUs();
         if (!handedOver && now >= moment) {
             vovplat::BeforeBlocking();
             handedOver = true;
-            now = NowUs();
+            now = vovplat::MonotonicUs();
         }
         int64_t until = handedOver ? end : std::min(end, moment);
         int64_t left = until > now ? until - now : 0;
@@ -324,7 +314,7 @@ CVovConnection::Wait CVovConnection::WaitFor(int fd, short events, int wakeFd, u
             if (revents) *revents = p[0].revents;
             return Wait::Ready;
         }
-        if (handedOver && NowUs() >= end) return Wait::TimedOut;
+        if (handedOver && vovplat::MonotonicUs() >= end) return Wait::TimedOut;
     }
 }
 

@@ -101,12 +101,13 @@ void GetLocalTime(LocalTime* out) {
     out->millisecond = static_cast<uint16_t>(tv.tv_usec / 1000);
 }
 
-uint32_t TickCountMs() {
+int64_t MonotonicUs() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+uint32_t TickCountMs() { return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicUs()) / 1000u); }
 
 namespace {
 std::atomic<void (*)()> g_beforeBlocking{nullptr};

@@ -79,6 +79,8 @@ void GetLocalTime(LocalTime* out);
 void SetClockOffsetForTests(int64_t seconds);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 uint32_t TickCountMs();
+// Microseconds since the same start, not wrapping.
+int64_t MonotonicUs();
 void SleepMs(int ms);
 
 // File names (not paths) in dir that match the shell pattern; dir may be
