@@ -109,6 +109,56 @@ uint16_t ZepVersionForRequest(CVovInterface* iface) {
 namespace {
 // Each buffer carries its size in front, so that it can be cleared whole.
 constexpr size_t kBufferHead = 16;   // keeps the buffer itself 16-byte aligned
+
+// A thread keeps the last few buffers it released, already cleared, for its
+// next command: the heap's allocate, zero and trim each time cost more than
+// the clearing. A block only ever sits here all zero.
+class KeptBuffers {
+public:
+    static constexpr int kRoom = 4;
+    KeptBuffers() = default;
+    KeptBuffers(const KeptBuffers&) = delete;
+    KeptBuffers& operator=(const KeptBuffers&) = delete;
+    ~KeptBuffers() {
+        for (uint8_t*& b : blocks_) {
+            free(b);
+            b = nullptr;
+        }
+    }
+    uint8_t* Take(uint16_t size) {
+        for (int i = 0; i < kRoom; ++i) {
+            if (blocks_[i] && sizes_[i] == size) {
+                uint8_t* b = blocks_[i];
+                blocks_[i] = nullptr;
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    // False when there is no room: the caller releases it.
+    bool Keep(uint8_t* block, uint16_t size) {
+        for (int i = 0; i < kRoom; ++i) {
+            if (!blocks_[i]) {
+                blocks_[i] = block;
+                sizes_[i] = size;
+                return true;
+            }
+        }
+        return false;
+    }
+    const uint8_t* At(int i, uint16_t* size) const {
+        if (i < 0 || i >= kRoom || !blocks_[i]) return nullptr;
+        *size = sizes_[i];
+        return blocks_[i] + kBufferHead;
+    }
+
+private:
+    uint8_t* blocks_[kRoom] = {};
+    uint16_t sizes_[kRoom] = {};
+};
+
+thread_local KeptBuffers t_kept;
+
 }  // namespace
 
 void ClearBuffer(void* p, size_t n) {
@@ -116,7 +166,8 @@ void ClearBuffer(void* p, size_t n) {
 }
 
 void* AllocBuffer(uint16_t size) {
-    uint8_t* block = static_cast<uint8_t*>(calloc(1, kBufferHead + size));
+    uint8_t* block = t_kept.Take(size);
+    if (!block) block = static_cast<uint8_t*>(calloc(1, kBufferHead + size));
     if (!block) return nullptr;
     memcpy(block, &size, sizeof size);
     return block + kBufferHead;
@@ -128,7 +179,11 @@ void FreeBuffer(void* p) {
     uint16_t size;
     memcpy(&size, block, sizeof size);
     ClearBuffer(block, kBufferHead + size);
-    free(block);
+    if (!t_kept.Keep(block, size)) free(block);
+}
+
+const uint8_t* KeptBuffer(int i, uint16_t* size) {
+    return t_kept.At(i, size);
 }
 
 uint16_t AddMessageHeader(CVovInterface* iface, uint8_t* buf, uint16_t max, uint32_t* sentNumber) {

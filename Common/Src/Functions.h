@@ -28,10 +28,13 @@ constexpr uint32_t kCapabilityPlainTypes = 0x2;    // send encrypted types plain
 constexpr uint16_t kMessageHeaderSize = 21;
 
 // Work buffers of the commands (callers pass kMessageBufferSize): zero-filled
-// when allocated, cleared whole before they are released (a request or an
-// answer may hold a password), null when there is no memory.
+// when allocated, cleared whole when they are released (a request or an
+// answer may hold a password), null when there is no memory. A thread keeps
+// a few released ones, cleared, for its next allocations.
 void* AllocBuffer(uint16_t size);
 void FreeBuffer(void* p);
+// The i-th buffer the calling thread keeps (its size in *size), or null.
+const uint8_t* KeptBuffer(int i, uint16_t* size);
 // Sets n bytes to zero in a way the compiler cannot leave out, however dead
 // the buffer looks; for everything that held a request or an answer.
 void ClearBuffer(void* p, size_t n);

@@ -2,7 +2,8 @@
 // to the heap: every block of a work buffer's size that the caller's thread
 // releases during a command is seen at its release (free is taken over in
 // this program) and must be all zero by then. The work buffers the
-// interface keeps between commands must be all zero once a command returns.
+// interface and the thread keep between commands must be all zero once a
+// command returns.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Functions.h"
@@ -69,6 +71,26 @@ namespace {
 using simecr::Bytes;
 using simecr::EncodeTlv;
 
+// The buffers the calling thread keeps: how many, and how many not all zero.
+Releases Kept() {
+    Releases k;
+    uint16_t size = 0;
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* b = KeptBuffer(i, &size);
+        if (!b) continue;
+        ++k.seen;
+        if (std::count(b, b + size, 0) != long(size)) ++k.dirty;
+    }
+    return k;
+}
+
+bool IsKept(const void* p) {
+    uint16_t size = 0;
+    for (int i = 0; i < 16; ++i)
+        if (KeptBuffer(i, &size) == p) return true;
+    return false;
+}
+
 class BufferClear : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,17 +102,49 @@ protected:
     zeptest::TempDir dir;
 };
 
+// Released or kept by the thread for its next command, a buffer is all zero;
+// one the thread has no room for goes back to the heap, and a thread that
+// ends releases what it kept, all of it cleared.
 TEST_F(BufferClear, FreeBufferClearsTheWholeBuffer) {
-    void* p = AllocBuffer(kMessageBufferSize);
-    ASSERT_NE(p, nullptr);
-    memset(p, 0xA5, kMessageBufferSize);
+    std::vector<void*> bufs;
+    for (int i = 0; i < 8; ++i) {
+        void* p = AllocBuffer(kMessageBufferSize);
+        ASSERT_NE(p, nullptr);
+        memset(p, 0xA5, kMessageBufferSize);
+        bufs.push_back(p);
+    }
     Releases r;
+    int kept = 0;
     {
         Watch w(&r);
-        FreeBuffer(p);
+        for (void* p : bufs) {
+            FreeBuffer(p);
+            kept += IsKept(p);
+        }
     }
-    EXPECT_EQ(r.seen, 1);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(r.seen, 0) << "more than the thread keeps";
+    EXPECT_EQ(r.seen + kept, 8);
     EXPECT_EQ(r.dirty, 0);
+    EXPECT_EQ(Kept().dirty, 0);
+    // What is kept comes back zero.
+    void* again = AllocBuffer(kMessageBufferSize);
+    ASSERT_NE(again, nullptr);
+    const uint8_t* b = static_cast<const uint8_t*>(again);
+    EXPECT_EQ(std::count(b, b + kMessageBufferSize, 0), long(kMessageBufferSize));
+    FreeBuffer(again);
+
+    Releases atExit;
+    std::thread t([&] {
+        t_watch = &atExit;   // still watching when the thread's own storage goes
+        void* p = AllocBuffer(kMessageBufferSize);
+        if (!p) return;
+        memset(p, 0x5A, kMessageBufferSize);
+        FreeBuffer(p);
+    });
+    t.join();
+    EXPECT_EQ(atExit.seen, 1);
+    EXPECT_EQ(atExit.dirty, 0);
 }
 
 // A supervisor password in the request and in the answer, plain and
@@ -122,8 +176,8 @@ TEST_F(BufferClear, ACommandLeavesNoFilledBufferBehind) {
             Watch w(&r);
             EXPECT_EQ(SendToOkc(link.Interface(), row.type, buf.data(), &len, &replyType, 3000), 0);
         }
-        EXPECT_GE(r.seen, row.buffers) << std::hex << row.type << " " << row.flat->size();
-        EXPECT_EQ(r.dirty, 0) << std::hex << row.type << " " << row.flat->size();
+        EXPECT_GE(r.seen + Kept().seen, row.buffers) << std::hex << row.type << " " << row.flat->size();
+        EXPECT_EQ(r.dirty + Kept().dirty, 0) << std::hex << row.type << " " << row.flat->size();
         for (const uint8_t* b : {kept.plain, kept.send, kept.receive, kept.request, kept.answer, kept.groupTop,
                                  kept.groupExternal, kept.groupBanking}) {
             ASSERT_NE(b, nullptr);
@@ -159,8 +213,8 @@ TEST_F(BufferClear, ATicketCommandLeavesNoFilledBufferBehind) {
         Watch w(&r);
         ASSERT_EQ(FP3_ItemSale(link.Handle(), h, &item, ticket.get(), 3000), 0u);
     }
-    EXPECT_GE(r.seen, 1) << "the export's work buffer";
-    EXPECT_EQ(r.dirty, 0);
+    EXPECT_GE(r.seen + Kept().seen, 1) << "the export's work buffer";
+    EXPECT_EQ(r.dirty + Kept().dirty, 0);
     const VovExchangeBuffers& kept = link.Interface()->exchange;
     for (const uint8_t* b : {kept.plain, kept.send, kept.receive, kept.request, kept.answer}) {
         ASSERT_NE(b, nullptr);
