@@ -132,6 +132,7 @@ uint32_t CVovConnection::TcpReadWaitMs(uint32_t timeout) {
 
 CVovConnection::~CVovConnection() {
     Close();
+    DropAhead();
     std::lock_guard<std::mutex> hold(fdLock_);
     if (wake_ >= 0) close(wake_);
     wake_ = -1;
@@ -217,6 +218,7 @@ void CVovConnection::TakeDescriptors(int* sock, int* serial, int* wake) {
 }
 
 void CVovConnection::Publish(int fd, bool isSocket) {
+    DropAhead();   // nothing of an earlier line is read on this one
     std::lock_guard<std::mutex> hold(fdLock_);
     if (wake_ < 0) wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (isSocket)
@@ -564,6 +566,7 @@ void CVovConnection::Flush() {
         if (!use || use.isSocket()) return;
         VOV_TRACE(owner_, COMM, "************ FLUSH ************");
         tcflush(use.fd(), TCIOFLUSH);
+        DropAhead();
         awaitingAnswer_ = true;
         requestSent_ = false;
     }
@@ -683,16 +686,44 @@ int32_t CVovConnection::Receive(uint8_t* buf, uint32_t n, uint32_t timeout, int3
     return got;
 }
 
+uint32_t CVovConnection::TakeAhead(uint8_t* buf, uint32_t n) {
+    uint32_t have = aheadEnd_ - aheadAt_;
+    if (have == 0) return 0;
+    uint32_t take = have < n ? have : n;
+    memcpy(buf, ahead_ + aheadAt_, take);
+    aheadAt_ += take;
+    if (aheadAt_ == aheadEnd_) DropAhead();
+    return take;
+}
+
+ssize_t CVovConnection::ReadAhead(int fd, bool isSocket) {
+    ssize_t r = isSocket ? recv(fd, ahead_, kAheadSize, MSG_DONTWAIT) : read(fd, ahead_, kAheadSize);
+    if (r > 0) {
+        aheadAt_ = 0;
+        aheadEnd_ = static_cast<uint32_t>(r);
+    }
+    return r;
+}
+
+void CVovConnection::DropAhead() {
+    // An answer may hold what must not stay in memory.
+    if (aheadEnd_) explicit_bzero(ahead_, aheadEnd_);
+    aheadAt_ = aheadEnd_ = 0;
+}
+
 int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs) {
     uint32_t total = Saturate(uint64_t(readTotalMultiplier_) * n + readTotalConstant_);
     if (limitMs < total) total = limitMs;
     uint32_t gap = readInterval_;
     uint32_t start = vovplat::TickCountMs();
     uint32_t last = start;
-    uint32_t got = 0;
+    uint32_t got = TakeAhead(buf, n);
     bool readyBefore = false;
+    if (got == n) return static_cast<int32_t>(got);
     // Right after a write or a flush nothing can be waiting yet: wait before
-    // the first read rather than find the line empty.
+    // the first read rather than find the line empty. What was read ahead
+    // has come already.
+    if (got > 0) awaitingAnswer_ = false;
     if (awaitingAnswer_) {
         awaitingAnswer_ = false;
         short revents = 0;
@@ -705,9 +736,11 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
         if (w == Wait::TimedOut && total) return 0;
     }
     while (got < n) {
-        ssize_t r = read(fd, buf + got, n - got);
+        // A short read takes whatever has come, for the reads after it.
+        const bool shortRead = n - got < kAheadSize;
+        ssize_t r = shortRead ? ReadAhead(fd, false) : read(fd, buf + got, n - got);
         if (r > 0) {
-            got += static_cast<uint32_t>(r);
+            got += shortRead ? TakeAhead(buf + got, n - got) : static_cast<uint32_t>(r);
             last = vovplat::TickCountMs();
             readyBefore = false;
             continue;
@@ -745,6 +778,10 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
 int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n,
                                       uint32_t wait, int32_t* socketError) {
     if (n == 0) return 0;
+    if (uint32_t had = TakeAhead(buf, n)) {
+        awaitingAnswer_ = false;
+        return static_cast<int32_t>(had);
+    }
     uint32_t start = vovplat::TickCountMs();
     int32_t code = 0;
     // Right after a request the answer cannot be there yet: wait before the
@@ -758,8 +795,10 @@ int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t
         }
     }
     for (;;) {
-        ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
-        if (r > 0) return static_cast<int32_t>(r);
+        // A short read takes whatever has come, for the reads after it.
+        const bool shortRead = n < kAheadSize;
+        ssize_t r = shortRead ? ReadAhead(fd, true) : recv(fd, buf, n, MSG_DONTWAIT);
+        if (r > 0) return static_cast<int32_t>(shortRead ? TakeAhead(buf, n) : static_cast<uint32_t>(r));
         if (r == 0 && !Closing()) {
             VOV_TRACE(owner_, COMM, "Socket has been terminated...");
             return -1;
@@ -795,6 +834,7 @@ int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t
 bool CVovConnection::InputArrivesWithin(uint32_t ms) {
     Use use(this);
     if (!use || !use.isSocket()) return false;
+    if (aheadAt_ < aheadEnd_) return true;
     uint8_t b;
     if (recv(use.fd(), &b, 1, MSG_PEEK | MSG_DONTWAIT) == 1) return true;
     if (WaitFor(use.fd(), POLLIN, use.wake(), ms, nullptr) != Wait::Ready) return false;

@@ -105,6 +105,11 @@ private:
                              uint32_t readTotalMultiplier, uint32_t writeTotalMultiplier,
                              uint32_t writeTotalConstant);
     int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs);
+    // Bytes read ahead of what a read asked for: up to n of them into buf.
+    uint32_t TakeAhead(uint8_t* buf, uint32_t n);
+    // Reads what has come into the room ahead; the read's result.
+    ssize_t ReadAhead(int fd, bool isSocket);
+    void DropAhead();
     int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t waitMs,
                           int32_t* socketError);
 
@@ -128,4 +133,11 @@ private:
     uint32_t readTotalMultiplier_ = 0;
     uint32_t writeTotalMultiplier_ = 0;
     uint32_t writeTotalConstant_ = 0;
+    // The exchange's thread only: a short read takes all that has come, and
+    // the next reads are served from here first. What the line's flush
+    // discards, this discards too.
+    static constexpr uint32_t kAheadSize = 2048;
+    uint8_t ahead_[kAheadSize] = {};
+    uint32_t aheadAt_ = 0;
+    uint32_t aheadEnd_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -159,6 +161,67 @@ TEST_F(Connection, SerialFlushDumpsEveryReadItDiscards) {
     EXPECT_TRUE(Logged("FLUSH: (Size = "));
     // Each read of the flush is a read of the connection like any other.
     EXPECT_TRUE(Logged("Reading :: (Size = "));
+}
+
+// A short read takes all that has come: the reads after it get the rest in
+// order, then what comes later; what the serial flush discards is never read,
+// and a socket with the rest taken still has input waiting.
+TEST_F(Connection, AShortReadKeepsWhatCameForTheNextReads) {
+    auto text = [](const uint8_t* b, int32_t n) { return n > 0 ? std::string(b, b + n) : std::string(); };
+    auto put = [](int fd, const char* s) {
+        ssize_t w = write(fd, s, strlen(s));
+        (void)w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    uint8_t b[16] = {};
+
+    int master = OpenPtyMaster();
+    ASSERT_GE(master, 0);
+    CVovInterface* it = Create("SER1", SerialSettings(ptsname(master)));
+    {
+        CVovAutoLock hold(&it->lock);
+        CVovConnection* c = it->connection;
+        ASSERT_TRUE(c->Open());
+        put(master, "ABCDEF");
+        EXPECT_EQ(text(b, c->Receive(b, 1, 1000)), "A");
+        EXPECT_EQ(text(b, c->Receive(b, 2, 1000)), "BC");
+        put(master, "GH");
+        EXPECT_EQ(text(b, c->Receive(b, 5, 1000)), "DEFGH") << "what was kept, then the line";
+        put(master, "STALE");
+        EXPECT_EQ(text(b, c->Receive(b, 1, 1000)), "S");
+        c->Flush();
+        put(master, "NEW");
+        EXPECT_EQ(text(b, c->Receive(b, 3, 1000)), "NEW") << "the flush discards what was kept";
+        c->Close();
+    }
+    close(master);
+
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    CVovInterface* tcp = Create("TCP1", TcpSettings(ntohs(a.sin_port)));
+    {
+        CVovAutoLock hold(&tcp->lock);
+        CVovConnection* c = tcp->connection;
+        ASSERT_TRUE(c->Open());
+        int peer = accept(listener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        put(peer, "ABCDEF");
+        EXPECT_EQ(text(b, c->Receive(b, 1, 1000)), "A");
+        EXPECT_TRUE(c->InputArrivesWithin(0)) << "the rest is waiting";
+        EXPECT_EQ(text(b, c->Receive(b, sizeof b, 1000)), "BCDEF");
+        EXPECT_FALSE(c->InputArrivesWithin(0));
+        put(peer, "GH");
+        EXPECT_EQ(text(b, c->Receive(b, 2, 1000)), "GH");
+        c->Close();
+        close(peer);
+    }
+    close(listener);
 }
 
 // The port's time-outs are set on the line: a port that is closed, a
