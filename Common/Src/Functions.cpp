@@ -120,6 +120,7 @@ public:
     KeptBuffers(const KeptBuffers&) = delete;
     KeptBuffers& operator=(const KeptBuffers&) = delete;
     ~KeptBuffers() {
+        gone_ = true;   // a release from a later destructor goes to the heap
         for (uint8_t*& b : blocks_) {
             free(b);
             b = nullptr;
@@ -137,6 +138,7 @@ public:
     }
     // False when there is no room: the caller releases it.
     bool Keep(uint8_t* block, uint16_t size) {
+        if (gone_) return false;
         for (int i = 0; i < kRoom; ++i) {
             if (!blocks_[i]) {
                 blocks_[i] = block;
@@ -155,6 +157,7 @@ public:
 private:
     uint8_t* blocks_[kRoom] = {};
     uint16_t sizes_[kRoom] = {};
+    bool gone_ = false;
 };
 
 thread_local KeptBuffers t_kept;

@@ -515,7 +515,7 @@ TEST_P(TraceCalls, HeldLinesGoOutBeforeAWaitAndWhenTheHoldEnds) {
     SetLogSwitchForTests(LogThreadOpen, queued ? 1 : 0);
     TraceWrite(nullptr, nullptr, kSrc, 1, GENERAL, "the file is open");
     ASSERT_TRUE(Arrives(dir, "the file is open"));
-    const bool counted = WritesOfThisThread() >= 0;
+    [[maybe_unused]] const bool counted = WritesOfThisThread() >= 0;
     std::vector<uint8_t> data(501, 0x5A);
     size_t before = LinesOf(dir);
     {
