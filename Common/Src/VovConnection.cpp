@@ -717,13 +717,13 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
     uint32_t gap = readInterval_;
     uint32_t start = vovplat::TickCountMs();
     uint32_t last = start;
+    // What was read ahead has come already: no wait before it.
     uint32_t got = TakeAhead(buf, n);
-    bool readyBefore = false;
-    if (got == n) return static_cast<int32_t>(got);
-    // Right after a write or a flush nothing can be waiting yet: wait before
-    // the first read rather than find the line empty. What was read ahead
-    // has come already.
     if (got > 0) awaitingAnswer_ = false;
+    if (got == n) return static_cast<int32_t>(got);
+    bool readyBefore = false;
+    // Right after a write or a flush nothing can be waiting yet: wait before
+    // the first read rather than find the line empty.
     if (awaitingAnswer_) {
         awaitingAnswer_ = false;
         short revents = 0;
