@@ -696,13 +696,14 @@ uint32_t CVovConnection::TakeAhead(uint8_t* buf, uint32_t n) {
     return take;
 }
 
-ssize_t CVovConnection::ReadAhead(int fd, bool isSocket) {
+ssize_t CVovConnection::ReadSome(int fd, bool isSocket, uint8_t* buf, uint32_t n) {
+    if (n >= kAheadSize) return isSocket ? recv(fd, buf, n, MSG_DONTWAIT) : read(fd, buf, n);
+    // A short read takes whatever has come, for the reads after it.
     ssize_t r = isSocket ? recv(fd, ahead_, kAheadSize, MSG_DONTWAIT) : read(fd, ahead_, kAheadSize);
-    if (r > 0) {
-        aheadAt_ = 0;
-        aheadEnd_ = static_cast<uint32_t>(r);
-    }
-    return r;
+    if (r <= 0) return r;
+    aheadAt_ = 0;
+    aheadEnd_ = static_cast<uint32_t>(r);
+    return static_cast<ssize_t>(TakeAhead(buf, n));
 }
 
 void CVovConnection::DropAhead() {
@@ -736,11 +737,9 @@ int32_t CVovConnection::ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t
         if (w == Wait::TimedOut && total) return 0;
     }
     while (got < n) {
-        // A short read takes whatever has come, for the reads after it.
-        const bool shortRead = n - got < kAheadSize;
-        ssize_t r = shortRead ? ReadAhead(fd, false) : read(fd, buf + got, n - got);
+        ssize_t r = ReadSome(fd, false, buf + got, n - got);
         if (r > 0) {
-            got += shortRead ? TakeAhead(buf + got, n - got) : static_cast<uint32_t>(r);
+            got += static_cast<uint32_t>(r);
             last = vovplat::TickCountMs();
             readyBefore = false;
             continue;
@@ -795,10 +794,8 @@ int32_t CVovConnection::ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t
         }
     }
     for (;;) {
-        // A short read takes whatever has come, for the reads after it.
-        const bool shortRead = n < kAheadSize;
-        ssize_t r = shortRead ? ReadAhead(fd, true) : recv(fd, buf, n, MSG_DONTWAIT);
-        if (r > 0) return static_cast<int32_t>(shortRead ? TakeAhead(buf, n) : static_cast<uint32_t>(r));
+        ssize_t r = ReadSome(fd, true, buf, n);
+        if (r > 0) return static_cast<int32_t>(r);
         if (r == 0 && !Closing()) {
             VOV_TRACE(owner_, COMM, "Socket has been terminated...");
             return -1;

@@ -107,8 +107,9 @@ private:
     int32_t ReceiveSerial(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t limitMs);
     // Bytes read ahead of what a read asked for: up to n of them into buf.
     uint32_t TakeAhead(uint8_t* buf, uint32_t n);
-    // Reads what has come into the room ahead; the read's result.
-    ssize_t ReadAhead(int fd, bool isSocket);
+    // One read of up to n bytes into buf (the system call's result, or the
+    // bytes delivered); a short one reads all that has come into the room ahead.
+    ssize_t ReadSome(int fd, bool isSocket, uint8_t* buf, uint32_t n);
     void DropAhead();
     int32_t ReceiveSocket(int fd, int wakeFd, uint8_t* buf, uint32_t n, uint32_t waitMs,
                           int32_t* socketError);

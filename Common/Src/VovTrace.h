@@ -103,7 +103,7 @@ private:
     char inline_[kInline];
 };
 
-// Within a hold, the lines of the log file are kept on the holder's stack
+// Within a hold, the lines of the log file are kept in a room the thread has
 // and handed over together (written, or queued): before the thread may wait
 // (a sleep, a wait for the line, a lock another thread has), when the room
 // is full, and when the outermost hold ends. An exchange's few dozen trace
