@@ -23,6 +23,10 @@
 
 #include <sys/types.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "VovCriticalSection.h"
 #include "VovInterface.h"
 #include "VovPlatform.h"
@@ -197,7 +201,8 @@ inline void ChooseLogFileOnce() {
 bool NeedsNewFile(const CVovTrace* t, const char* dateText, uint64_t size) {
     if (!t->currentPath) return true;
     const std::string& p = *t->currentPath;
-    return p.size() < 21 || p.compare(p.size() - 21, 10, dateText) != 0 ||
+    // dateText is always "YYYY_MM_DD".
+    return p.size() < 21 || memcmp(p.data() + p.size() - 21, dateText, 10) != 0 ||
            static_cast<int64_t>(size) > static_cast<int64_t>(t->settings.fileSize);
 }
 
@@ -276,20 +281,106 @@ void WriteLogLines(CVovTrace* t, const char* dateText, const char* bytes, size_t
     }
 }
 
-// "[%12.12s] ": at most 12 characters, right-aligned.
+// Text from the ECR or the caller must not split a line or forge one. A tab
+// does neither, and the log's own lines carry tabs (the JSON dump's indent,
+// the port listing, a result text), so it stays.
+inline bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// Whether any of the eight bytes is below 0x20 or is 0x7F (a tab counts too;
+// the byte loop then decides).
+inline bool MayHoldControl(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    uint64_t below = (w - kOnes * 0x20) & ~w;
+    uint64_t del = w ^ (kOnes * 0x7F);
+    del = (del - kOnes) & ~del;
+    return ((below | del) & kHigh) != 0;
+}
+
+void ReplaceControlBytes(char* p, size_t n) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a look, the last look ending at the end (overlapping
+    // the one before): almost every line has no control byte at all.
+    if (n >= 16) {
+        const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+        for (size_t i = 0; i < n; i += 16) {
+            size_t at = i + 16 <= n ? i : n - 16;
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, lastControl), x), _mm_cmpeq_epi8(x, del));
+            if (_mm_movemask_epi8(hit) == 0) continue;
+            for (size_t k = at; k < at + 16; ++k)
+                if (IsControl(static_cast<unsigned char>(p[k]))) p[k] = '.';
+        }
+        return;
+    }
+#endif
+    // Eight bytes at a look.
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        if (!MayHoldControl(w)) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (IsControl(static_cast<unsigned char>(p[k]))) p[k] = '.';
+    }
+    for (; i < n; ++i)
+        if (IsControl(static_cast<unsigned char>(p[i]))) p[i] = '.';
+}
+
+// "[%12.12s] ": at most 12 characters, right-aligned. The id and the ECR's
+// serial are the prefix's only outside text; the rest is the library's own.
 char* PutField(char* o, const char* s) {
     size_t n = strnlen(s, 12);
     *o++ = '[';
     memset(o, ' ', 12 - n);
     memcpy(o + 12 - n, s, n);
+    ReplaceControlBytes(o + 12 - n, n);
     o += 12;
     *o++ = ']';
     *o++ = ' ';
     return o;
 }
 
+// The two fields as the calling thread last made them, and the texts (each
+// to its 12th character) they were made of: the lines of an exchange all
+// name the same interface and ECR.
+struct FieldsOnThread {
+    char texts[26];
+    char fields[2 * 15];
+    bool made = false;
+};
+thread_local FieldsOnThread t_fields;
+
+char* PutFields(char* o, const char* id, const char* serial) {
+    char texts[sizeof t_fields.texts] = {};
+    memcpy(texts, id, strnlen(id, 12));
+    memcpy(texts + 13, serial, strnlen(serial, 12));
+    FieldsOnThread& f = t_fields;
+    if (!f.made || memcmp(texts, f.texts, sizeof texts) != 0) {
+        PutField(PutField(f.fields, id), serial);
+        memcpy(f.texts, texts, sizeof texts);
+        f.made = true;
+    }
+    memcpy(o, f.fields, sizeof f.fields);
+    return o + sizeof f.fields;
+}
+
+// "00" to "99".
+struct DigitPairs {
+    char d[200];
+    constexpr DigitPairs() : d() {
+        for (int i = 0; i < 100; ++i) {
+            d[2 * i] = static_cast<char>('0' + i / 10);
+            d[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// The last width digits of v, two at a time.
 char* PutDigits(char* o, unsigned v, int width) {
-    for (int i = width - 1; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    int i = width;
+    for (; i >= 2; i -= 2, v /= 100) memcpy(o + i - 2, kDigitPairs.d + 2 * (v % 100), 2);
+    if (i == 1) o[0] = static_cast<char>('0' + v % 10);
     return o + width;
 }
 
@@ -302,8 +393,7 @@ int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
         id = intf->id;
         GetInterfaceEcrSerial(intf, serial);
     }
-    char* o = PutField(line, id);
-    o = PutField(o, serial);
+    char* o = PutFields(line, id, serial);
     if (mask & Bit(LogPrintTimeOpen)) {
         *o++ = '[';
         o = PutDigits(o, lt.hour, 2);
@@ -327,35 +417,6 @@ int BuildPrefix(char* line, CVovInterface* intf, uint32_t kind, uint32_t mask,
     return static_cast<int>(o - line);
 }
 
-// Text from the ECR or the caller must not split a line or forge one. A tab
-// does neither, and the log's own lines carry tabs (the JSON dump's indent,
-// the port listing, a result text), so it stays.
-inline bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
-
-// Whether any of the eight bytes is below 0x20 or is 0x7F (a tab counts too;
-// the byte loop then decides).
-inline bool MayHoldControl(uint64_t w) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    uint64_t below = (w - kOnes * 0x20) & ~w;
-    uint64_t del = w ^ (kOnes * 0x7F);
-    del = (del - kOnes) & ~del;
-    return ((below | del) & kHigh) != 0;
-}
-
-void ReplaceControlBytes(char* p, size_t n) {
-    // Eight bytes at a look: almost every line has no control byte at all.
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, p + i, 8);
-        if (!MayHoldControl(w)) continue;
-        for (size_t k = i; k < i + 8; ++k)
-            if (IsControl(static_cast<unsigned char>(p[k]))) p[k] = '.';
-    }
-    for (; i < n; ++i)
-        if (IsControl(static_cast<unsigned char>(p[i]))) p[i] = '.';
-}
-
 // The longest line, its CR LF, and the terminator the formatting writes.
 constexpr size_t kLineRoom = kTraceLineMax + 3;
 
@@ -376,7 +437,6 @@ TraceCall::TraceCall(CVovInterface* intf, const char* path, uint32_t kind)
     d = PutDigits(d, lt.day, 2);
     *d = 0;
     prefixLen_ = BuildPrefix(prefix_, intf_, kind_, mask_, lt);
-    ReplaceControlBytes(prefix_, static_cast<size_t>(prefixLen_));
 }
 
 TraceCall::~TraceCall() {
@@ -696,6 +756,27 @@ __attribute__((noinline)) void WithCall(CVovInterface* intf, const char* path, u
     if (call.On()) fill(call);
 }
 
+// Each byte's "XX " cell and what the row's text part shows of it.
+struct HexTable {
+    char cell[256][4];
+    char shown[256];
+    HexTable() {
+        static const char kHex[] = "0123456789ABCDEF";
+        for (int c = 0; c < 256; ++c) {
+            cell[c][0] = kHex[c >> 4];
+            cell[c][1] = kHex[c & 15];
+            cell[c][2] = ' ';
+            cell[c][3] = ' ';
+            shown[c] = (c >= 0x21 && c <= 0x7F) ? static_cast<char>(c) : '.';
+        }
+    }
+};
+
+const HexTable& TheHexTable() {
+    static const HexTable table;
+    return table;
+}
+
 void HexRows(TraceCall& call, const char* srcFile, const char* title, const uint8_t* p,
              uint16_t length) {
     int perLine = length > 1024 ? 64 : (length > 512 ? 32 : 16);
@@ -706,21 +787,17 @@ void HexRows(TraceCall& call, const char* srcFile, const char* title, const uint
     int lines = (length + perLine - 1) / perLine;
     bool clipped = lines > 128;
     if (clipped) lines = 128;
-    static const char kHex[] = "0123456789ABCDEF";
+    const HexTable& hex = TheHexTable();
     char buf[64 * 4];
     for (int l = 0; l < lines; ++l) {
         char* o = buf;
         char* chars = buf + 3 * perLine;
-        int base = l * perLine;
-        int inLine = std::min(perLine, length - base);
-        for (int i = 0; i < inLine; ++i) {
-            uint8_t c = p[base + i];
-            o[0] = kHex[c >> 4];
-            o[1] = kHex[c & 15];
-            o[2] = ' ';
-            o += 3;
-            chars[i] = (c >= 0x21 && c <= 0x7F) ? static_cast<char>(c) : '.';
-        }
+        const uint8_t* row = p + l * perLine;
+        int inLine = std::min(perLine, length - l * perLine);
+        // Four bytes a cell, the fourth overwritten by the next cell (the
+        // last one's by the text part, written after).
+        for (int i = 0; i < inLine; ++i, o += 3) memcpy(o, hex.cell[row[i]], 4);
+        for (int i = 0; i < inLine; ++i) chars[i] = hex.shown[row[i]];
         // Positions past the end of the data.
         memset(o, ' ', static_cast<size_t>(3 * (perLine - inLine)));
         memset(chars + inLine, ' ', static_cast<size_t>(perLine - inLine));

@@ -69,14 +69,21 @@ TEST(TracePrefix, FieldsAlignmentAndContinuation) {
     TraceWrite(b, nullptr, kSrc, 1, COMM, "two");
     TraceWrite(b, nullptr, nullptr, 1, COMM, "cont");
     TraceWrite(nullptr, nullptr, kSrc, 1, APP, "app");
+    // A serial the ECR gives shows from the interface's next line on.
+    char serial[] = "SIM000012345";
+    a->session->SetEcrSerial(serial, 12);
+    TraceWrite(a, nullptr, kSrc, 1, FUNCTION, "three");
+    TraceWrite(b, nullptr, kSrc, 1, FUNCTION, "four");
     std::vector<std::string> l = After(dir, "MARK");
-    ASSERT_EQ(4u, l.size());
+    ASSERT_EQ(6u, l.size());
     EXPECT_EQ("[        COM1] [            ] [", l[0].substr(0, 31));
     EXPECT_EQ("] [FUNCTION] one 1", l[0].substr(43));
     EXPECT_EQ(':', l[0][33]);
     EXPECT_EQ("[ABCDEFGHIJKL] [            ] [", l[1].substr(0, 31));
     EXPECT_EQ(std::string(56, ' ') + "cont", l[2]);
     EXPECT_EQ("] [APP  ] app", l[3].substr(43));
+    EXPECT_EQ("[        COM1] [SIM000012345] [", l[4].substr(0, 31));
+    EXPECT_EQ("[ABCDEFGHIJKL] [            ] [", l[5].substr(0, 31));
 }
 
 TEST(TracePrefix, WithoutTimeAndTypeAndLineLimit) {
