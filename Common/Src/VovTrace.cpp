@@ -286,23 +286,14 @@ void WriteLogLines(CVovTrace* t, const char* dateText, const char* bytes, size_t
 // the port listing, a result text), so it stays.
 inline bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
-// Whether any of the eight bytes is below 0x20 or is 0x7F (a tab counts too;
-// the byte loop then decides).
-inline bool MayHoldControl(uint64_t w) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    uint64_t below = (w - kOnes * 0x20) & ~w;
-    uint64_t del = w ^ (kOnes * 0x7F);
-    del = (del - kOnes) & ~del;
-    return ((below | del) & kHigh) != 0;
-}
-
 void ReplaceControlBytes(char* p, size_t n) {
+    size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a look, the last look ending at the end (overlapping
     // the one before): almost every line has no control byte at all.
     if (n >= 16) {
         const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
-        for (size_t i = 0; i < n; i += 16) {
+        for (; i < n; i += 16) {
             size_t at = i + 16 <= n ? i : n - 16;
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, lastControl), x), _mm_cmpeq_epi8(x, del));
@@ -310,18 +301,8 @@ void ReplaceControlBytes(char* p, size_t n) {
             for (size_t k = at; k < at + 16; ++k)
                 if (IsControl(static_cast<unsigned char>(p[k]))) p[k] = '.';
         }
-        return;
     }
 #endif
-    // Eight bytes at a look.
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, p + i, 8);
-        if (!MayHoldControl(w)) continue;
-        for (size_t k = i; k < i + 8; ++k)
-            if (IsControl(static_cast<unsigned char>(p[k]))) p[k] = '.';
-    }
     for (; i < n; ++i)
         if (IsControl(static_cast<unsigned char>(p[i]))) p[i] = '.';
 }

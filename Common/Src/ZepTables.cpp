@@ -1604,16 +1604,16 @@ void FormatUndefined(uint32_t code, char* dst, size_t size) {
 // a size too small for the suffix keeps what fits of the whole.
 void FormatNamed(const char* text, uint32_t code, char* dst, size_t size) {
     if (dst == nullptr || size == 0) return;
-    // " [%u]", built here: every exit line of the log carries two of them.
-    char suffix[16];
-    char digits[10];
-    size_t nd = 0;
-    for (uint32_t v = code; nd == 0 || v != 0; v /= 10) digits[nd++] = static_cast<char>('0' + v % 10);
-    size_t suffixLen = 0;
-    suffix[suffixLen++] = ' ';
-    suffix[suffixLen++] = '[';
-    while (nd > 0) suffix[suffixLen++] = digits[--nd];
-    suffix[suffixLen++] = ']';
+    // " [%u]", built from its end: every exit line of the log carries two of them.
+    char cells[16];
+    char* suffix = cells + sizeof cells;
+    *--suffix = ']';
+    uint32_t v = code;
+    do *--suffix = static_cast<char>('0' + v % 10);
+    while (v /= 10);
+    *--suffix = '[';
+    *--suffix = ' ';
+    size_t suffixLen = static_cast<size_t>(cells + sizeof cells - suffix);
     size_t textLen = strlen(text);
     size_t room = size > suffixLen + 1 ? size - suffixLen - 1 : 0;
     if (textLen > room) textLen = room;
