@@ -161,6 +161,57 @@ int HmacSha256(const uint8_t* key, size_t keyLength, const uint8_t* a, size_t aL
     return r;
 }
 
+namespace {
+constexpr size_t kShaBlock = 64;
+// The state holds the two hashes that have taken in their padded key block.
+static_assert(2 * sizeof(sha256_context) <= kHmacStateSize, "HMAC state room");
+
+// A hash continued from a kept one (the context holds no pointers).
+void ContinueFrom(const uint8_t* kept, sha256_context* ctx) { memcpy(ctx, kept, sizeof *ctx); }
+}  // namespace
+
+int HmacSha256State(const uint8_t* key, size_t keyLength, uint8_t state[kHmacStateSize]) {
+    uint8_t k[kShaBlock] = {};
+    int r = 0;
+    if (keyLength > kShaBlock)
+        r = mbedtls_sha256_ret(key, keyLength, k, 0);
+    else if (keyLength)
+        memcpy(k, key, keyLength);
+    uint8_t pad[kShaBlock];
+    const uint8_t fill[2] = {0x36, 0x5C};   // inner, outer
+    for (int half = 0; half < 2 && r == 0; ++half) {
+        for (size_t i = 0; i < kShaBlock; ++i) pad[i] = static_cast<uint8_t>(k[i] ^ fill[half]);
+        sha256_context ctx;
+        sha256_init(&ctx);
+        r = mbedtls_sha256_starts_ret(&ctx, 0);
+        if (r == 0) r = mbedtls_sha256_update_ret(&ctx, pad, kShaBlock);
+        memcpy(state + half * sizeof ctx, &ctx, sizeof ctx);
+        sha256_free(&ctx);
+    }
+    SecureZero(k, sizeof k);
+    SecureZero(pad, sizeof pad);
+    if (r != 0) SecureZero(state, kHmacStateSize);
+    return r;
+}
+
+int HmacSha256WithState(const uint8_t state[kHmacStateSize], const uint8_t* data, size_t length,
+                        uint8_t out[32]) {
+    sha256_context ctx;
+    uint8_t inner[32];
+    ContinueFrom(state, &ctx);
+    int r = length ? mbedtls_sha256_update_ret(&ctx, data, length) : 0;
+    if (r == 0) r = mbedtls_sha256_finish_ret(&ctx, inner);
+    if (r == 0) {
+        ContinueFrom(state + sizeof ctx, &ctx);
+        r = mbedtls_sha256_update_ret(&ctx, inner, sizeof inner);
+    }
+    if (r == 0) r = mbedtls_sha256_finish_ret(&ctx, out);
+    sha256_free(&ctx);
+    SecureZero(inner, sizeof inner);
+    if (r != 0) SecureZero(out, 32);
+    return r;
+}
+
 int Aes256CbcEncrypt(const uint8_t key[32], const uint8_t iv[16], const uint8_t* in,
                      size_t length, uint8_t* out) {
     return Aes256Cbc(AES_ENCRYPT, key, iv, in, length, out);

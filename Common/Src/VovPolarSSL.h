@@ -36,6 +36,14 @@ void Sha256Pair(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLeng
 int HmacSha256(const uint8_t* key, size_t keyLength, const uint8_t* a, size_t aLength,
                const uint8_t* b, size_t bLength, uint8_t out[32]);
 
+// HMAC-SHA-256 under one key for many messages: the key's inner and outer
+// padded blocks are hashed once into a state (as secret as the key: wipe it
+// with SecureZero), and each message then costs only its own blocks.
+constexpr size_t kHmacStateSize = 256;
+int HmacSha256State(const uint8_t* key, size_t keyLength, uint8_t state[kHmacStateSize]);
+int HmacSha256WithState(const uint8_t state[kHmacStateSize], const uint8_t* data, size_t length,
+                        uint8_t out[32]);
+
 // AES-256-CBC over whole 16-byte blocks; in and out may be the same buffer.
 // iv is not changed (the cipher works on a copy).
 int Aes256CbcEncrypt(const uint8_t key[32], const uint8_t iv[16], const uint8_t* in,

@@ -91,6 +91,7 @@ void CVovSession::SecretFields(SecretField (&out)[kSecretFieldCount]) {
         {sharedSecret_, sizeof sharedSecret_},
         {messageIv_, sizeof messageIv_},
         {kHmac_, sizeof kHmac_},
+        {hmacState_, sizeof hmacState_},
         {kEnc_, sizeof kEnc_},
         {masterSecret_, sizeof masterSecret_},
         {ivPrf_, sizeof ivPrf_},
@@ -102,6 +103,7 @@ void CVovSession::SecretFields(SecretField (&out)[kSecretFieldCount]) {
 void CVovSession::ForgetKeys() {
     paired_ = 0;
     randomAReady_ = 0;
+    hmacStateReady_ = 0;
     SecretField fields[kSecretFieldCount];
     SecretFields(fields);
     for (const SecretField& f : fields) vovssl::SecureZero(f.bytes, f.size);
@@ -436,6 +438,7 @@ uint32_t CVovSession::CompleteKeyExchange(uint32_t zepVersion) {
     memcpy(seed + kRandomLength, ecrRandom_, kRandomLength);
     for (uint32_t i = 0; i < kRandomLength; ++i) messageIv_[i] = randomA_[i] ^ ecrRandom_[i];
 
+    hmacStateReady_ = 0;   // until it is made of the new key
     const uint32_t ml = static_cast<uint32_t>(data.masterLabelLength);
     const uint32_t el = static_cast<uint32_t>(data.expansionLabelLength);
     bool ok = DeriveKey(sharedSecret_, kNumberLength, data.masterLabel, ml, seed, sizeof seed,
@@ -449,6 +452,8 @@ uint32_t CVovSession::CompleteKeyExchange(uint32_t zepVersion) {
     }
     vovssl::SecureZero(seed, sizeof seed);
     if (!ok) return kSessionEncryptionError;
+    // Every banking group of the session is signed with this key.
+    hmacStateReady_ = vovssl::HmacSha256State(kHmac_, sizeof kHmac_, hmacState_) == 0;
 
     // Key check block: the key-check plaintext, behind 32 bytes of 0x20 for
     // ZEP version 2 (whose ECR then receives the encryption of the padding).
@@ -528,7 +533,9 @@ uint32_t CVovSession::DecryptMessage(const uint8_t* cipher, uint32_t length, uin
 }
 
 uint32_t CVovSession::ComputeHmac(const uint8_t* data, uint32_t length, uint8_t out[32]) {
-    if (vovssl::HmacSha256(kHmac_, sizeof kHmac_, data, length, nullptr, 0, out) == 0) return 0;
+    const int r = hmacStateReady_ ? vovssl::HmacSha256WithState(hmacState_, data, length, out)
+                                  : vovssl::HmacSha256(kHmac_, sizeof kHmac_, data, length, nullptr, 0, out);
+    if (r == 0) return 0;
     memset(out, 0, 32);
     return kSessionHashError;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "VovPolarSSL.h"
 #include "ZepLinkNames.h"
 
 class CVovInterface;
@@ -166,7 +167,7 @@ private:
         uint8_t* bytes;
         size_t size;
     };
-    static constexpr size_t kSecretFieldCount = 13;
+    static constexpr size_t kSecretFieldCount = 14;
     // The one list of what ForgetKeys wipes.
     void SecretFields(SecretField (&out)[kSecretFieldCount]);
     bool CheckPrimeAndGenerator();
@@ -201,6 +202,8 @@ private:
     uint8_t sharedSecret_[kNumberLength] = {};
     uint8_t messageIv_[16] = {};
     uint8_t kHmac_[32] = {};
+    uint8_t hmacState_[vovssl::kHmacStateSize] = {};   // kHmac_'s padded blocks, hashed
+    uint8_t hmacStateReady_ = 0;
     uint8_t kEnc_[32] = {};
     uint8_t masterSecret_[32] = {};
     uint8_t ivPrf_[32] = {};

@@ -3,6 +3,9 @@
 #include "CryptoTestKit.h"
 
 #include <cstring>
+#include <string>
+
+#include "VovPolarSSL.h"
 
 using cryptokit::Bytes;
 using cryptokit::EcrKind;
@@ -87,6 +90,56 @@ TEST_F(SessionKeys, FingerprintHmacAndMessagesUseTheDerivedKeys) {
                                           &outLength));
     Bytes padded = cryptokit::Join(Bytes(22, 22), body);
     EXPECT_EQ(cryptokit::AesCbcEncrypt(e.kenc, e.messageIv, padded), Block(out, outLength));
+}
+
+// Published HMAC-SHA-256 vectors (RFC 4231 cases 1, 2, 3, 6 and 7: short
+// keys, a key longer than a block, data longer than a block).
+TEST(HmacState, PublishedVectors) {
+    const std::string large = "This is a test using a larger than block-size key and a larger than block-size "
+                              "data. The key needs to be hashed before being used by the HMAC algorithm.";
+    struct Case {
+        Bytes key, data;
+        const char* mac;
+    };
+    const Case cases[] = {
+        {Bytes(20, 0x0b), cryptokit::FromString("Hi There"),
+         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {cryptokit::FromString("Jefe"), cryptokit::FromString("what do ya want for nothing?"),
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {Bytes(20, 0xaa), Bytes(50, 0xdd), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {Bytes(131, 0xaa), cryptokit::FromString("Test Using Larger Than Block-Size Key - Hash Key First"),
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {Bytes(131, 0xaa), cryptokit::FromString(large),
+         "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mac);
+        uint8_t state[vovssl::kHmacStateSize];
+        ASSERT_EQ(0, vovssl::HmacSha256State(c.key.data(), c.key.size(), state));
+        // One state serves message after message.
+        for (int round = 0; round < 2; ++round) {
+            uint8_t mac[32];
+            ASSERT_EQ(0, vovssl::HmacSha256WithState(state, c.data.data(), c.data.size(), mac));
+            EXPECT_EQ(c.mac, cryptokit::HexPlain(mac, 32));
+        }
+    }
+}
+
+// The session's HMAC at every length class of the hash's blocks, and after a
+// second key agreement with the new key only.
+TEST_F(SessionKeys, HmacAcrossBlockBoundsAndANewKey) {
+    for (int pairing = 0; pairing < 2; ++pairing) {
+        SCOPED_TRACE(pairing);
+        Expected e;
+        ASSERT_EQ(0u, cryptokit::RunKeyExchange(session, ExchangeOptions(), &e));
+        for (size_t n : {0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 501}) {
+            SCOPED_TRACE(n);
+            const Bytes data = cryptokit::RandomBytes(n);
+            uint8_t mac[32];
+            ASSERT_EQ(0u, session->ComputeHmac(data.data(), static_cast<uint32_t>(n), mac));
+            EXPECT_EQ(cryptokit::Hmac(e.khmac, data), Block(mac, 32));
+        }
+    }
 }
 
 TEST_F(SessionKeys, ResetClearsThePairingState) {

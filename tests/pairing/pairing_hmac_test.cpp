@@ -1,10 +1,12 @@
 // A banking group whose HMAC cannot be made is not sent. The dependency's
-// HMAC is replaced in this test program by one that fails on request on the
-// calling thread and is the dependency's own otherwise.
+// SHA-256 finish (the HMAC's last step) is replaced in this test program by
+// one that fails on request on the calling thread and is the dependency's
+// own otherwise.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <mbedtls/md.h>
+#include <mbedtls/sha256.h>
 
 #include <cstring>
 
@@ -18,14 +20,12 @@ namespace {
 thread_local bool t_failHmac = false;
 }  // namespace
 
-extern "C" int mbedtls_md_hmac(const mbedtls_md_info_t* info, const unsigned char* key, size_t keyLength,
-                               const unsigned char* input, size_t inputLength, unsigned char* output) {
+extern "C" int mbedtls_sha256_finish_ret(mbedtls_sha256_context* ctx, unsigned char output[32]) {
     if (t_failHmac) return MBEDTLS_ERR_MD_BAD_INPUT_DATA;
-    using Hmac = int (*)(const mbedtls_md_info_t*, const unsigned char*, size_t, const unsigned char*, size_t,
-                         unsigned char*);
-    static Hmac real = reinterpret_cast<Hmac>(dlsym(RTLD_NEXT, "mbedtls_md_hmac"));
+    using Finish = int (*)(mbedtls_sha256_context*, unsigned char*);
+    static Finish real = reinterpret_cast<Finish>(dlsym(RTLD_NEXT, "mbedtls_sha256_finish_ret"));
     if (!real) return MBEDTLS_ERR_MD_FEATURE_UNAVAILABLE;
-    return real(info, key, keyLength, input, inputLength, output);
+    return real(ctx, output);
 }
 
 namespace {
