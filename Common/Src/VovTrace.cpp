@@ -488,6 +488,7 @@ public:
         n_ += len;
     }
     void Fill(char c, size_t count) {
+        if (count == 0) return;   // most conversions have no padding
         if (n_ + 1 < room_) memset(out_ + n_, c, std::min(count, room_ - 1 - n_));
         n_ += count;
     }
@@ -620,9 +621,14 @@ int FormatPlain(char* out, size_t room, const char* f, va_list ap) {
         }
         char digits[24];
         size_t nd = 0;
-        const char* hex = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-        unsigned base = (conv == 'x' || conv == 'X') ? 16 : 10;
-        for (unsigned long long r = v; r != 0; r /= base) digits[nd++] = hex[r % base];
+        // Constant divisors: a division by a variable base costs tens of
+        // cycles a digit.
+        if (conv == 'x' || conv == 'X') {
+            const char* hex = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+            for (unsigned long long r = v; r != 0; r >>= 4) digits[nd++] = hex[r & 15];
+        } else {
+            for (unsigned long long r = v; r != 0; r /= 10) digits[nd++] = static_cast<char>('0' + r % 10);
+        }
         if (nd == 0 && precision != 0) digits[nd++] = '0';
         char sign = negative ? '-' : (isSigned && plus ? '+' : (isSigned && space ? ' ' : 0));
         size_t zeros = precision >= 0 && static_cast<size_t>(precision) > nd ? static_cast<size_t>(precision) - nd : 0;
