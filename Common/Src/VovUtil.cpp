@@ -171,9 +171,9 @@ const char kVersionText[] = "v16r29";
 
 char* CopyStringBounded(char* dst, const char* src, uint64_t size) {
     if (size == 0) return dst;
-    uint64_t i = 0;
-    for (; i + 1 < size && src[i] != '\0'; ++i) dst[i] = src[i];
-    dst[i] = '\0';
+    const size_t n = strnlen(src, static_cast<size_t>(size - 1));
+    std::memmove(dst, src, n);
+    dst[n] = '\0';
     return dst;
 }
 
@@ -441,7 +441,15 @@ int TimeToDateText(uint32_t value, char* dst) {
         dst[0] = '\0';
         return 0;
     }
-    return std::snprintf(dst, 7, "%02d%02d%02d", t.tm_year % 100, t.tm_mon + 1, t.tm_mday);
+    // A 32-bit time value falls in 1970-2106: always six digits. Layout
+    // copies write this on every call, where printf would cost the most.
+    const int fields[3] = {t.tm_year % 100, t.tm_mon + 1, t.tm_mday};
+    for (int i = 0; i < 3; ++i) {
+        dst[2 * i] = static_cast<char>('0' + fields[i] / 10 % 10);
+        dst[2 * i + 1] = static_cast<char>('0' + fields[i] % 10);
+    }
+    dst[6] = '\0';
+    return 6;
 }
 
 void TimeToBcdDate(uint32_t value, uint8_t* dst) {
