@@ -246,7 +246,7 @@ uint32_t CVovFrameParser::Feed(const uint8_t* chunk, uint32_t n) {
             uint32_t take = uint32_t(expected_ - received_);
             if (take > n - i) take = n - i;
             memcpy(data_ + received_, chunk + i, take);
-            for (uint32_t k = 0; k < take; ++k) lrc_ ^= chunk[i + k];
+            lrc_ ^= CalcLrc(chunk + i, take);
             received_ += static_cast<int32_t>(take);
             i += take;
             VOV_TRACE(iface_, COMM, "%d bytes data copied", static_cast<int>(take));
@@ -307,7 +307,7 @@ uint32_t SendFrame(CVovInterface* iface, const uint8_t* data, int32_t n) {
         frame[1] = static_cast<uint8_t>(n >> 8);
         frame[2] = static_cast<uint8_t>(n);
         if (n) memcpy(frame + 3, data, static_cast<size_t>(n));
-        frame[3 + n] = CalcLrc(data, static_cast<uint16_t>(n));
+        frame[3 + n] = CalcLrc(data, static_cast<size_t>(n));
         frame[4 + n] = kLinkEtx;
         bool tcp = c->IsTcp();
         int32_t len = tcp ? n + 3 : n + 5;

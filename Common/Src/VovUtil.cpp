@@ -330,9 +330,20 @@ int HexTextToBytes(uint8_t* dst, const char* text, size_t maxDigits) {
 
 // ---- Checksums ---------------------------------------------------------------
 
-uint8_t CalcLrc(const uint8_t* data, uint16_t count) {
-    uint8_t lrc = 0;
-    for (uint16_t i = 0; i < count; ++i) lrc ^= data[i];
+uint8_t CalcLrc(const uint8_t* data, size_t count) {
+    // Eight bytes at a time, folded: every frame in and out is summed.
+    uint64_t x = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        x ^= w;
+    }
+    x ^= x >> 32;
+    x ^= x >> 16;
+    x ^= x >> 8;
+    uint8_t lrc = static_cast<uint8_t>(x);
+    for (; i < count; ++i) lrc ^= data[i];
     return lrc;
 }
 

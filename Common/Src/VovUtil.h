@@ -50,7 +50,7 @@ uint8_t HexPairToByte(char high, char low);
 int HexTextToBytes(uint8_t* dst, const char* text, size_t maxDigits = SIZE_MAX);
 
 // Checksums.
-uint8_t CalcLrc(const uint8_t* data, uint16_t count);
+uint8_t CalcLrc(const uint8_t* data, size_t count);
 uint16_t CalcCrc16(const uint8_t* data, uint16_t count);
 // Continues a CRC-16/CCITT-FALSE over more bytes (start with 0xFFFF).
 uint16_t CalcCrc16Update(uint16_t crc, const uint8_t* data, uint16_t count);

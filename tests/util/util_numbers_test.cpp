@@ -251,6 +251,17 @@ TEST(UtilChecksum, Lrc) {
     const uint8_t b[] = {0x02, 0x10, 0x41, 0x03};
     EXPECT_EQ(CalcLrc(b, 4), 0x50);
     EXPECT_EQ(CalcLrc(b, 0), 0x00);
+    // Every length up to a few words and a frame's, from every alignment:
+    // the XOR of all the bytes, whatever the grouping.
+    std::vector<uint8_t> bytes(600);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t n : {1, 7, 8, 9, 15, 16, 17, 31, 33, 541}) {
+            uint8_t want = 0;
+            for (size_t i = 0; i < n; ++i) want = static_cast<uint8_t>(want ^ bytes[start + i]);
+            EXPECT_EQ(CalcLrc(bytes.data() + start, n), want) << start << " " << n;
+        }
+    }
 }
 
 TEST(UtilChecksum, Crc16CcittFalse) {
