@@ -335,21 +335,48 @@ uint32_t EchoSub(CVovInterface* itf, uint8_t* buf, uint16_t bufMax, ST_ECHO* ech
 
 namespace {
 
-// The echo's fields of a list read as far as it goes: a cut TLV ends it here,
-// ReadEchoAnswer gives the verdict.
-uint32_t ReadEchoFields(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* buf,
-                        uint16_t alen) {
-    return ReadFieldsWithin(fields, count, slots, buf, alen, kCutIsEnd);
-}
+// The echo's parts, in the order they are read; one walk of the answer finds
+// them all. The two versions appear twice: once each where present, then each
+// alone as required (one of the two must be there).
+enum EchoPart : uint8_t {
+    kEchoClock = 0,      // local date and time: 2
+    kEchoRequired = 2,   // result, status, key check: 3
+    kEchoVersions = 5,   // 2
+    kEchoOldOnly = 7,
+    kEchoNewOnly = 8,
+    kEchoOptional = 9,   // 10
+    kEchoFieldCount = 19,
+};
 
+const AnswerField kEchoFields[kEchoFieldCount] = {
+    {VOD_LOCALDATE, 0, AnswerForm::Raw, 0, true},
+    {VOD_LOCALTIME, 1, AnswerForm::Raw, 0, true},
+    {VOD_TAG_HATA_KODU, 0, AnswerForm::Bcd32, 4, true},
+    {VOD_TAG_STATUS, 1, AnswerForm::Raw, 0, true},
+    {VOD_TAG_ANAHTAR_KONTROL, 2, AnswerForm::Raw, 0, true},
+    {VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, false},
+    {VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, false},
+    {VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, true},
+    {VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, true},
+    {VOD_MTU_SIZE, 5, AnswerForm::Raw, 0, false},
+    {VOD_EXT_DEVICE_ECR_MODE, 6, AnswerForm::Raw, 0, false},
+    {VOD_EXT_DEVICE_KASIYER_INDEX, 7, AnswerForm::Raw, 0, false},
+    {VOD_EXT_DEVICE_KASIYER_ADI, 8, AnswerForm::Raw, 0, false},
+    {VOD_EXT_DEVICE_KASIYER_FLAGS, 9, AnswerForm::Raw, 0, false},
+    {kTagEkuNo, 10, AnswerForm::Raw, 0, false},
+    {kTagZNo, 11, AnswerForm::Raw, 0, false},
+    {kTagFisNo, 12, AnswerForm::Raw, 0, false},
+    {kTagHandle, 13, AnswerForm::Raw, 0, false},
+    {kTagUniqueId, 14, AnswerForm::Raw, 0, false},
+};
+
+// Read as far as the answer goes: a cut TLV ends it here, ReadEchoAnswer
+// gives the verdict.
 uint32_t ReadEcho(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
+    const WalkedFields answer(kEchoFields, kEchoFieldCount, buf, alen, kCutIsEnd);
     uint8_t date[3] = {}, time[3] = {};
     const AnswerSlot clock[] = {{date, 3}, {time, 3}};
-    const AnswerField clockFields[] = {
-        {VOD_LOCALDATE, 0, AnswerForm::Raw, 0, true},
-        {VOD_LOCALTIME, 1, AnswerForm::Raw, 0, true},
-    };
-    uint32_t result = ReadEchoFields(clockFields, 2, clock, buf, alen);
+    uint32_t result = answer.Read(kEchoClock, 2, clock);
     if (result != 0) return result;
     VovDateTime dt;
     BcdToDateTime(&dt, date, time);
@@ -367,35 +394,12 @@ uint32_t ReadEcho(const uint8_t* buf, uint16_t alen, ST_ECHO* echo) {
         {&echo->activeCashier.flags, 4}, {&echo->EkuNo, 2},        {&echo->ZNo, 2},
         {&echo->FisNo, 2},            {&echo->Handle, 8},          {echo->UniqueID, 24},
     };
-    const AnswerField required[] = {
-        {VOD_TAG_HATA_KODU, 0, AnswerForm::Bcd32, 4, true},
-        {VOD_TAG_STATUS, 1, AnswerForm::Raw, 0, true},
-        {VOD_TAG_ANAHTAR_KONTROL, 2, AnswerForm::Raw, 0, true},
-    };
-    result = ReadEchoFields(required, 3, slots, buf, alen);
+    result = answer.Read(kEchoRequired, 3, slots);
     if (result != 0) return result;
-    const AnswerField versions[] = {
-        {VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, false},
-        {VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, false},
-    };
-    const AnswerField oldOnly[] = {{VOD_TAG_SURUCU_VERSIYON, 3, AnswerForm::Raw, 0, true}};
-    const AnswerField newOnly[] = {{VOD_TAG_SURUCU_VERSIYON_YENI, 4, AnswerForm::Raw, 0, true}};
-    ReadEchoFields(versions, 2, slots, buf, alen);
-    if (ReadEchoFields(oldOnly, 1, slots, buf, alen) != 0 && ReadEchoFields(newOnly, 1, slots, buf, alen) != 0)
+    answer.Read(kEchoVersions, 2, slots);
+    if (answer.Read(kEchoOldOnly, 1, slots) != 0 && answer.Read(kEchoNewOnly, 1, slots) != 0)
         return APP_ERR_MISSING_PARAMETER;
-    const AnswerField optional[] = {
-        {VOD_MTU_SIZE, 5, AnswerForm::Raw, 0, false},
-        {VOD_EXT_DEVICE_ECR_MODE, 6, AnswerForm::Raw, 0, false},
-        {VOD_EXT_DEVICE_KASIYER_INDEX, 7, AnswerForm::Raw, 0, false},
-        {VOD_EXT_DEVICE_KASIYER_ADI, 8, AnswerForm::Raw, 0, false},
-        {VOD_EXT_DEVICE_KASIYER_FLAGS, 9, AnswerForm::Raw, 0, false},
-        {kTagEkuNo, 10, AnswerForm::Raw, 0, false},
-        {kTagZNo, 11, AnswerForm::Raw, 0, false},
-        {kTagFisNo, 12, AnswerForm::Raw, 0, false},
-        {kTagHandle, 13, AnswerForm::Raw, 0, false},
-        {kTagUniqueId, 14, AnswerForm::Raw, 0, false},
-    };
-    return ReadEchoFields(optional, sizeof optional / sizeof optional[0], slots, buf, alen);
+    return answer.Read(kEchoOptional, kEchoFieldCount - kEchoOptional, slots);
 }
 
 }  // namespace

@@ -257,6 +257,32 @@ uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const Answer
 // A full length no TLV runs past: a reader given it takes a cut TLV for the
 // list's end and leaves the verdict on the list to its caller (UnlessCut).
 constexpr size_t kCutIsEnd = ~size_t(0);
+
+// Where one field stands in the one walk of its list.
+struct FieldWalk {
+    const uint8_t* value;
+    uint16_t length;
+    uint8_t seen;  // occurrences passed
+    bool done;     // found, or its search would have stopped
+};
+// One walk of a list for several parts of one table of fields that are read
+// in turn (the echo's): Read gives each part the stores and the verdict that
+// ReadFieldsWithin gives it alone, without walking the list again.
+class WalkedFields {
+public:
+    static constexpr uint8_t kMax = 32;
+    // Fields past kMax are not walked: reading them gives 0x823.
+    WalkedFields(const AnswerField* fields, uint8_t count, const uint8_t* list, uint16_t len, size_t full);
+    uint32_t Read(uint8_t first, uint8_t count, const AnswerSlot* slots) const;
+
+private:
+    const AnswerField* fields_;
+    uint8_t count_;
+    const uint8_t* list_;
+    uint16_t len_;
+    bool cut_;
+    FieldWalk walk_[kMax];
+};
 // True when a walk of the list (the search groups' contents in place) meets a
 // TLV whose length runs past it.
 bool ListCut(const uint8_t* list, size_t len);

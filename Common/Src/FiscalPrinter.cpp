@@ -323,14 +323,6 @@ bool FindWithCursor(const AnswerField& f, const uint8_t* list, uint16_t len, con
     return found;
 }
 
-// Where one field stands in the one walk of its list.
-struct FieldWalk {
-    const uint8_t* value;
-    uint16_t length;
-    uint8_t seen;  // occurrences passed
-    bool done;     // found, or its search would have stopped
-};
-
 // Hands one TLV (whole or not) to every field still looking for its tag.
 void OfferTlv(const AnswerField* fields, uint8_t count, FieldWalk* walk, const ZepTlvItem& item, bool whole) {
     for (uint8_t i = 0; i < count; ++i) {
@@ -384,12 +376,11 @@ uint32_t ReadFields(const AnswerField* fields, uint8_t count, const AnswerSlot* 
     return ReadFieldsWithin(fields, count, slots, list, len, len);
 }
 
-// One walk of the list serves all fields; they are stored in table order.
-uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* list,
-                          uint16_t len, size_t full) {
-    FieldWalk walk[256];
-    for (uint8_t i = 0; i < count; ++i) walk[i] = FieldWalk{};
-    const bool cut = WalkFields(fields, count, walk, list, len, full);
+namespace {
+
+// The fields of a walk stored in table order, and the verdict.
+uint32_t StoreWalked(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const FieldWalk* walk,
+                     bool cut, const uint8_t* list, uint16_t len) {
     for (uint8_t i = 0; i < count; ++i) {
         const AnswerField& f = fields[i];
         const uint8_t* value = walk[i].value;
@@ -406,6 +397,30 @@ uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const Answer
         StoreField(f, slots, value, length);
     }
     return cut ? APP_ERR_MISSING_PARAMETER : 0;
+}
+
+}  // namespace
+
+// One walk of the list serves all fields (each field's place in it is its
+// own); they are stored in table order.
+uint32_t ReadFieldsWithin(const AnswerField* fields, uint8_t count, const AnswerSlot* slots, const uint8_t* list,
+                          uint16_t len, size_t full) {
+    FieldWalk walk[256];
+    for (uint8_t i = 0; i < count; ++i) walk[i] = FieldWalk{};
+    const bool cut = WalkFields(fields, count, walk, list, len, full);
+    return StoreWalked(fields, count, slots, walk, cut, list, len);
+}
+
+WalkedFields::WalkedFields(const AnswerField* fields, uint8_t count, const uint8_t* list, uint16_t len,
+                           size_t full)
+    : fields_(fields), count_(count < kMax ? count : kMax), list_(list), len_(len) {
+    for (uint8_t i = 0; i < count_; ++i) walk_[i] = FieldWalk{};
+    cut_ = WalkFields(fields_, count_, walk_, list, len, full);
+}
+
+uint32_t WalkedFields::Read(uint8_t first, uint8_t count, const AnswerSlot* slots) const {
+    if (first > count_ || count > count_ - first) return APP_ERR_MISSING_PARAMETER;
+    return StoreWalked(fields_ + first, count, slots, walk_ + first, cut_, list_, len_);
 }
 
 void StoreField(const AnswerField& f, const AnswerSlot* slots, const uint8_t* value, uint16_t length) {
