@@ -32,6 +32,7 @@
 #include "VovPlatform.h"
 #include "VovQueue.h"
 #include "VovTextFile.h"
+#include "VovUtil.h"
 #include "ZepTables.h"
 
 namespace {
@@ -343,26 +344,6 @@ char* PutFields(char* o, const char* id, const char* serial) {
     }
     memcpy(o, f.fields, sizeof f.fields);
     return o + sizeof f.fields;
-}
-
-// "00" to "99".
-struct DigitPairs {
-    char d[200];
-    constexpr DigitPairs() : d() {
-        for (int i = 0; i < 100; ++i) {
-            d[2 * i] = static_cast<char>('0' + i / 10);
-            d[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kDigitPairs;
-
-// The last width digits of v, two at a time.
-char* PutDigits(char* o, unsigned v, int width) {
-    int i = width;
-    for (; i >= 2; i -= 2, v /= 100) memcpy(o + i - 2, kDigitPairs.d + 2 * (v % 100), 2);
-    if (i == 1) o[0] = static_cast<char>('0' + v % 10);
-    return o + width;
 }
 
 // Builds the prefix into line (room for at least 64 characters); returns its length.

@@ -328,6 +328,27 @@ int HexTextToBytes(uint8_t* dst, const char* text, size_t maxDigits) {
     return static_cast<int>(len / 2);
 }
 
+namespace {
+// "00" to "99".
+struct DigitPairs {
+    char d[200];
+    constexpr DigitPairs() : d() {
+        for (int i = 0; i < 100; ++i) {
+            d[2 * i] = static_cast<char>('0' + i / 10);
+            d[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+}  // namespace
+
+char* PutDigits(char* o, unsigned v, int width) {
+    int i = width;
+    for (; i >= 2; i -= 2, v /= 100) std::memcpy(o + i - 2, kDigitPairs.d + 2 * (v % 100), 2);
+    if (i == 1) o[0] = static_cast<char>('0' + v % 10);
+    return o + width;
+}
+
 // ---- Checksums ---------------------------------------------------------------
 
 uint8_t CalcLrc(const uint8_t* data, size_t count) {
@@ -454,12 +475,9 @@ int TimeToDateText(uint32_t value, char* dst) {
     }
     // A 32-bit time value falls in 1970-2106: always six digits. Layout
     // copies write this on every call, where printf would cost the most.
-    const int fields[3] = {t.tm_year % 100, t.tm_mon + 1, t.tm_mday};
-    for (int i = 0; i < 3; ++i) {
-        dst[2 * i] = static_cast<char>('0' + fields[i] / 10 % 10);
-        dst[2 * i + 1] = static_cast<char>('0' + fields[i] % 10);
-    }
-    dst[6] = '\0';
+    char* o = PutDigits(dst, static_cast<unsigned>(t.tm_year % 100), 2);
+    o = PutDigits(o, static_cast<unsigned>(t.tm_mon + 1), 2);
+    *PutDigits(o, static_cast<unsigned>(t.tm_mday), 2) = '\0';
     return 6;
 }
 

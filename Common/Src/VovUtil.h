@@ -49,6 +49,9 @@ uint8_t HexPairToByte(char high, char low);
 // Reads at most maxDigits characters of text, so a field need not be terminated.
 int HexTextToBytes(uint8_t* dst, const char* text, size_t maxDigits = SIZE_MAX);
 
+// The last width decimal digits of v at o (no terminator); returns o + width.
+char* PutDigits(char* o, unsigned v, int width);
+
 // Checksums.
 uint8_t CalcLrc(const uint8_t* data, size_t count);
 uint16_t CalcCrc16(const uint8_t* data, uint16_t count);
