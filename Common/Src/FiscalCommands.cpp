@@ -369,6 +369,7 @@ const AnswerField kEchoFields[kEchoFieldCount] = {
     {kTagHandle, 13, AnswerForm::Raw, 0, false},
     {kTagUniqueId, 14, AnswerForm::Raw, 0, false},
 };
+static_assert(kEchoFieldCount <= WalkedFields::kMax, "one walk holds every echo field");
 
 // Read as far as the answer goes: a cut TLV ends it here, ReadEchoAnswer
 // gives the verdict.

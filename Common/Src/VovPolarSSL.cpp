@@ -145,22 +145,6 @@ void Sha256Pair(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLeng
     sha256_free(&ctx);
 }
 
-int HmacSha256(const uint8_t* key, size_t keyLength, const uint8_t* a, size_t aLength,
-               const uint8_t* b, size_t bLength, uint8_t out[32]) {
-    const md_info_t* info = md_info_from_type(POLARSSL_MD_SHA256);
-    if (!info) return MBEDTLS_ERR_MD_FEATURE_UNAVAILABLE;
-    if (bLength == 0) return md_hmac(info, key, keyLength, a, aLength, out);
-    md_context_t ctx;
-    md_init(&ctx);
-    int r = mbedtls_md_setup(&ctx, info, 1);
-    if (r == 0) r = md_hmac_starts(&ctx, key, keyLength);
-    if (r == 0) r = md_hmac_update(&ctx, a, aLength);
-    if (r == 0) r = md_hmac_update(&ctx, b, bLength);
-    if (r == 0) r = md_hmac_finish(&ctx, out);
-    md_free(&ctx);
-    return r;
-}
-
 namespace {
 constexpr size_t kShaBlock = 64;
 // The state holds the two hashes that have taken in their padded key block.
@@ -168,6 +152,27 @@ static_assert(2 * sizeof(sha256_context) <= kHmacStateSize, "HMAC state room");
 
 // A hash continued from a kept one (the context holds no pointers).
 void ContinueFrom(const uint8_t* kept, sha256_context* ctx) { memcpy(ctx, kept, sizeof *ctx); }
+
+// The inner hash continued over the message's two parts, the outer over its
+// result.
+int FinishHmac(const uint8_t* state, const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength,
+               uint8_t out[32]) {
+    sha256_context ctx;
+    uint8_t inner[32];
+    ContinueFrom(state, &ctx);
+    int r = aLength ? mbedtls_sha256_update_ret(&ctx, a, aLength) : 0;
+    if (r == 0 && bLength) r = mbedtls_sha256_update_ret(&ctx, b, bLength);
+    if (r == 0) r = mbedtls_sha256_finish_ret(&ctx, inner);
+    if (r == 0) {
+        ContinueFrom(state + sizeof ctx, &ctx);
+        r = mbedtls_sha256_update_ret(&ctx, inner, sizeof inner);
+    }
+    if (r == 0) r = mbedtls_sha256_finish_ret(&ctx, out);
+    sha256_free(&ctx);
+    SecureZero(inner, sizeof inner);
+    if (r != 0) SecureZero(out, 32);
+    return r;
+}
 }  // namespace
 
 int HmacSha256State(const uint8_t* key, size_t keyLength, uint8_t state[kHmacStateSize]) {
@@ -196,19 +201,15 @@ int HmacSha256State(const uint8_t* key, size_t keyLength, uint8_t state[kHmacSta
 
 int HmacSha256WithState(const uint8_t state[kHmacStateSize], const uint8_t* data, size_t length,
                         uint8_t out[32]) {
-    sha256_context ctx;
-    uint8_t inner[32];
-    ContinueFrom(state, &ctx);
-    int r = length ? mbedtls_sha256_update_ret(&ctx, data, length) : 0;
-    if (r == 0) r = mbedtls_sha256_finish_ret(&ctx, inner);
-    if (r == 0) {
-        ContinueFrom(state + sizeof ctx, &ctx);
-        r = mbedtls_sha256_update_ret(&ctx, inner, sizeof inner);
-    }
-    if (r == 0) r = mbedtls_sha256_finish_ret(&ctx, out);
-    sha256_free(&ctx);
-    SecureZero(inner, sizeof inner);
-    if (r != 0) SecureZero(out, 32);
+    return FinishHmac(state, data, length, nullptr, 0, out);
+}
+
+int HmacSha256(const uint8_t* key, size_t keyLength, const uint8_t* a, size_t aLength,
+               const uint8_t* b, size_t bLength, uint8_t out[32]) {
+    uint8_t state[kHmacStateSize];
+    int r = HmacSha256State(key, keyLength, state);
+    if (r == 0) r = FinishHmac(state, a, aLength, b, bLength, out);
+    SecureZero(state, sizeof state);
     return r;
 }
 
